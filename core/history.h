@@ -1,0 +1,34 @@
+#pragma once
+// The text forms of one draw.
+//
+//   DrawRecord  "0012 05 09 17 23 38 41"  sequence number ("0000 "), then the body
+//   RecordBody  "05 09 17 23 38 41"       six two-digit numbers, ascending
+//
+// The history itself is the item list of the window's history list box;
+// these functions only make and take apart its texts.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kivora {
+
+inline constexpr std::size_t kBodyLength = 17;
+inline constexpr int kNumbersPerDraw = 6;
+inline constexpr int kHighestNumber = 43;
+
+// The six two-digit texts, in ascending text order, joined by single spaces.
+// For two-digit texts text order and numeric order agree.
+std::string MakeRecordBody(std::array<std::string, kNumbersPerDraw> numbers);
+
+// The record with the given sequence number (the 1-based position in the
+// history) in front of the body: FormatSeq(sequence) + body.
+std::string MakeDrawRecord(int sequence, std::string_view body);
+
+// The part of a record that the history file stores: everything after the
+// sequence number and its space. For every well-formed record that is its
+// last 17 characters, whatever the width of the number; a hand-edited line
+// of another length comes back exactly as it was read.
+std::string_view BodyOf(std::string_view record);
+
+} // namespace kivora

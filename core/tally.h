@@ -1,0 +1,43 @@
+#pragma once
+// The frequency tally of the latest N draws: 43 counters, the height scale
+// and the status caption, computed from the history without touching it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kivora {
+
+struct TallyTable {
+    std::array<std::int32_t, 43> counters{}; // counter k: how many draws hold k + 1
+    double scale = 0.0;                      // 256 / largest counter; 0.0 when nothing was tallied
+};
+
+struct Tally {
+    TallyTable table;
+    std::int32_t n = 0;   // draws tallied, 0..record count
+    std::string caption;  // the status line, UTF-8
+};
+
+// How many of the latest draws the text of the tally-count box asks for,
+// limited to 0..recordCount (a negative value counts as 0).
+std::int32_t TallyCountOf(std::string_view countText, std::int32_t recordCount);
+
+// " データがありません" for n == 0, else " {recordCount}件中、最新 {n}件を集計".
+std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
+
+// Adds the numbers of one record to the counters. The numbers are read from
+// the record's body at offsets 0, 3, ..., 15; a field that is missing or is
+// not a number from 1 to 43 is counted nowhere.
+void CountRecord(TallyTable& table, std::string_view record);
+
+// Tallies records recordCount - n .. recordCount - 1 (n from TallyCountOf).
+// everyThirty(i) runs before record i whenever i is a multiple of 30, so a
+// caller can keep its window painting during a long tally.
+using RecordAt = std::function<std::string_view(std::int32_t index)>;
+Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
+                  const std::function<void(std::int32_t index)>& everyThirty = {});
+
+} // namespace kivora

@@ -1,0 +1,57 @@
+#include "storage/file_io.h"
+
+#include "core/runtime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kivora::storage {
+
+QString PathIn(const QString& folder, const QString& name)
+{
+    const char sep = QDir::separator().toLatin1();
+    return QString::fromStdString(AddPathSep(folder.toStdString(), sep)) + name;
+}
+
+bool IsOrdinaryFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kivora::storage

@@ -1,0 +1,23 @@
+#pragma once
+// Whole-file reads and atomic whole-file writes shared by the two files.
+
+#include <QByteArray>
+#include <QString>
+
+namespace kivora::storage {
+
+// folder + the platform's separator (exactly one) + name.
+QString PathIn(const QString& folder, const QString& name);
+
+// True for an ordinary file; a folder of that name counts as absent.
+bool IsOrdinaryFile(const QString& path);
+
+// Reads the whole file. On failure returns false and a readable reason.
+bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error);
+
+// Replaces the file with bytes through a temporary file that is renamed
+// over it only once it is complete, so a failed or interrupted save leaves
+// the previous file whole. On failure returns false and a readable reason.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+} // namespace kivora::storage

@@ -1,0 +1,58 @@
+#include "storage/history_file.h"
+
+#include "core/history.h"
+#include "storage/file_io.h"
+
+namespace kivora::storage {
+
+std::vector<std::string> ParseHistory(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        if (end > pos)
+            lines.emplace_back(bytes.substr(pos, end - pos));
+        pos = end;
+        if (pos < bytes.size()) {
+            const char lineEnd = bytes[pos++];
+            if (lineEnd == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+                ++pos;
+        }
+    }
+    return lines;
+}
+
+LoadedHistory ReadHistoryFile(const QString& path)
+{
+    LoadedHistory loaded;
+    if (!IsOrdinaryFile(path))
+        return loaded;
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, &loaded.error)) {
+        loaded.ok = false;
+        return loaded;
+    }
+    loaded.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return loaded;
+}
+
+std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(recordCount > 0 ? recordCount : 0) * (kBodyLength + 2));
+    for (std::int32_t i = 0; i < recordCount; ++i) {
+        text += BodyOf(recordAt(i));
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error)
+{
+    return WriteWholeFile(path, QByteArray::fromStdString(FormatHistory(recordCount, recordAt)), error);
+}
+
+} // namespace kivora::storage

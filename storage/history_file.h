@@ -1,0 +1,36 @@
+#pragma once
+// "kvr.dat": one record body per line, oldest draw first, each line ending
+// in CR LF ("05 09 17 23 38 41" CR LF, 19 bytes a draw). Sequence numbers
+// are not stored: they follow from the line positions.
+
+#include "core/tally.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+namespace kivora::storage {
+
+inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
+
+// The lines of the file, exactly as they stand. CR LF, a lone CR and a lone
+// LF each end a line; an empty line carries no draw and is skipped; a last
+// line without a line end still counts.
+std::vector<std::string> ParseHistory(std::string_view bytes);
+
+struct LoadedHistory {
+    bool ok = true;             // false: the file exists but could not be read
+    std::vector<std::string> lines;
+    QString error;
+};
+// A missing file (or a folder of that name) is an empty history.
+LoadedHistory ReadHistoryFile(const QString& path);
+
+// The body of every record (see BodyOf) followed by CR LF.
+std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
+// Atomic: on failure the previous file stays whole and *error says why.
+bool WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error);
+
+} // namespace kivora::storage

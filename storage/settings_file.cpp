@@ -1,0 +1,89 @@
+#include "storage/settings_file.h"
+
+#include "core/runtime.h"
+#include "storage/file_io.h"
+
+#include <array>
+#include <optional>
+
+namespace kivora::storage {
+
+namespace {
+
+constexpr int kFieldCount = 6;
+
+// Splits off the first kFieldCount fields; nullopt when the text ends before.
+std::optional<std::array<std::string_view, kFieldCount>> SplitFields(std::string_view text)
+{
+    std::array<std::string_view, kFieldCount> fields;
+    std::size_t pos = 0;
+    for (int f = 0; f < kFieldCount; ++f) {
+        if (pos >= text.size())
+            return std::nullopt;
+        std::size_t end = text.find_first_of(",\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        fields[f] = text.substr(pos, end - pos);
+        pos = end;
+        if (pos < text.size()) {
+            const char separator = text[pos++];
+            if (separator == '\r' && pos < text.size() && text[pos] == '\n')
+                ++pos;
+        }
+    }
+    return fields;
+}
+
+std::optional<std::int32_t> WholeNumber(std::string_view field)
+{
+    const std::optional<double> value = ParseDecimal(field);
+    if (!value || *value >= 2147483647.5 || *value < -2147483648.5)
+        return std::nullopt;
+    return RoundToInt32(*value);
+}
+
+} // namespace
+
+LoadedSettings ParseSettings(std::string_view bytes)
+{
+    const LoadedSettings rejected{SettingsStatus::Rejected, Settings{}};
+    const auto fields = SplitFields(bytes);
+    if (!fields)
+        return rejected;
+
+    const auto version = WholeNumber((*fields)[0]);
+    const auto left = WholeNumber((*fields)[1]);
+    const auto top = WholeNumber((*fields)[2]);
+    const auto count = WholeNumber((*fields)[3]);
+    const auto width = WholeNumber((*fields)[4]);
+    const auto color = ParseHex((*fields)[5]);
+    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width
+        || *width < 0 || !color)
+        return rejected;
+
+    return {SettingsStatus::Loaded, Settings{*left, *top, *count, *width, *color}};
+}
+
+LoadedSettings ReadSettingsFile(const QString& path)
+{
+    if (!IsOrdinaryFile(path))
+        return {SettingsStatus::Absent, Settings{}};
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(path, &bytes, &error))
+        return {SettingsStatus::Rejected, Settings{}};
+    return ParseSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::string FormatSettings(const SettingsToSave& s)
+{
+    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount)
+           + "," + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
+}
+
+bool WriteSettingsFile(const QString& path, const SettingsToSave& settings, QString* error)
+{
+    return WriteWholeFile(path, QByteArray::fromStdString(FormatSettings(settings)), error);
+}
+
+} // namespace kivora::storage
