@@ -42,7 +42,10 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // commit() closes the file without noticing when its last flush fails
+    // (a full disk: the truncated file would replace the old one), so flush
+    // and check first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         *error = file.errorString();
         file.cancelWriting();
         return false;

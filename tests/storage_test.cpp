@@ -1,0 +1,445 @@
+// The settings file and the history file: their exact bytes, what the readers
+// accept, and that a save which fails leaves the previous file whole.
+
+#include "core/history.h"
+#include "storage/file_io.h"
+#include "storage/history_file.h"
+#include "storage/settings_file.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace kivora;
+using namespace kivora::storage;
+
+namespace {
+
+std::string_view View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+RecordAt RecordsAt(const std::vector<std::string>& records)
+{
+    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
+}
+
+std::int32_t CountOf(const std::vector<std::string>& records)
+{
+    return static_cast<std::int32_t>(records.size());
+}
+
+QStringList ToStringList(const std::vector<std::string>& texts)
+{
+    QStringList list;
+    for (const std::string& text : texts)
+        list << QString::fromStdString(text);
+    return list;
+}
+
+// The history as the window holds it after a load: line i numbered i + 1.
+std::vector<std::string> NumberedRecords(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        records.push_back(MakeDrawRecord(static_cast<int>(i + 1), lines[i]));
+    return records;
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every entry below folder, so a test can see that nothing was left behind.
+QStringList Listing(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+// Lowers the process's file size limit for its lifetime: every write beyond
+// the limit fails with EFBIG, for root as for anyone, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+enum Which { SettingsFile, HistoryFile };
+
+const SettingsToSave kExampleSettings{960, 720, 15, 7, 0x00FF8080};
+const QByteArray kExampleSettingsBytes = "0,960,720,15,7,FF8080\r\n";
+const std::vector<std::string> kExampleRecords{"0001 05 09 17 23 38 41", "0002 01 12 19 22 30 43"};
+const QByteArray kExampleHistoryBytes = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
+
+QString FileName(int which)
+{
+    return which == SettingsFile ? kSettingsFileName : kHistoryFileName;
+}
+
+bool SaveExample(int which, const QString& path, QString* error)
+{
+    return which == SettingsFile
+               ? WriteSettingsFile(path, kExampleSettings, error)
+               : WriteHistoryFile(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords), error);
+}
+
+QByteArray ExampleBytes(int which)
+{
+    return which == SettingsFile ? kExampleSettingsBytes : kExampleHistoryBytes;
+}
+
+} // namespace
+
+class StorageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pathIn_data();
+    void pathIn();
+
+    void settingsText_data();
+    void settingsText();
+    void settingsRead_data();
+    void settingsRead();
+
+    void historyText_data();
+    void historyText();
+    void historyBeyond9999Lines();
+
+    void filesAbsent_data();
+    void filesAbsent();
+    void saveReplacesOldFile_data();
+    void saveReplacesOldFile();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+};
+
+void StorageTest::pathIn_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("folder")           << "/opt/kivora"  << "/opt/kivora/kvr.ini";
+    QTest::newRow("with a separator") << "/opt/kivora/" << "/opt/kivora/kvr.ini";
+    QTest::newRow("root")             << "/"            << "/kvr.ini";
+}
+
+void StorageTest::pathIn()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(PathIn(folder, kSettingsFileName), path);
+}
+
+void StorageTest::settingsText_data()
+{
+    QTest::addColumn<float>("left");
+    QTest::addColumn<float>("top");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<float>("width");
+    QTest::addColumn<uint>("color");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("loadedLeft");
+    QTest::addColumn<int>("loadedTop");
+
+    QTest::newRow("design values")        << 960.0f << 720.0f  << 15   << 7.0f << 0x00FF8080u
+                                          << QByteArray("0,960,720,15,7,FF8080\r\n")    << 960 << 720;
+    QTest::newRow("709.5 and off-screen") << 709.5f << -300.0f << 40   << 9.0f << 0x00C00000u
+                                          << QByteArray("0,709.5,-300,40,9,C00000\r\n") << 710 << -300;
+    QTest::newRow("708.5")                << 708.5f << 0.0f    << 0    << 0.0f << 0x0u
+                                          << QByteArray("0,708.5,0,0,0,0\r\n")          << 708 << 0;
+    QTest::newRow("eight-digit colour")   << 1.0f   << 2.0f    << 9999 << 3.0f << 0x8000000Fu
+                                          << QByteArray("0,1,2,9999,3,8000000F\r\n")    << 1   << 2;
+    QTest::newRow("four-digit colour")    << 1.0f   << 2.0f    << 15   << 7.0f << 0x00008000u
+                                          << QByteArray("0,1,2,15,7,8000\r\n")          << 1   << 2;
+}
+
+// What the writer writes, byte for byte, and what the reader makes of it.
+void StorageTest::settingsText()
+{
+    QFETCH(float, left);
+    QFETCH(float, top);
+    QFETCH(int, count);
+    QFETCH(float, width);
+    QFETCH(uint, color);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, loadedLeft);
+    QFETCH(int, loadedTop);
+
+    const SettingsToSave saved{left, top, static_cast<std::int16_t>(count), width, color};
+    QCOMPARE(QByteArray::fromStdString(FormatSettings(saved)), bytes);
+
+    const LoadedSettings loaded = ParseSettings(View(bytes));
+    QCOMPARE(loaded.status, SettingsStatus::Loaded);
+    QCOMPARE(loaded.values.windowLeft, loadedLeft);
+    QCOMPARE(loaded.values.windowTop, loadedTop);
+    QCOMPARE(loaded.values.tallyCount, count);
+    QCOMPARE(loaded.values.barWidth, static_cast<int>(width));
+    QCOMPARE(loaded.values.barColor, color);
+}
+
+void StorageTest::settingsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+
+    // Count, width and colour are 15, 7 and FF8080 in every row: read from
+    // the file where it is loaded, the defaults where it is rejected.
+    QTest::newRow("six lines, CR LF")   << QByteArray("0\r\n960\r\n720\r\n15\r\n7\r\nFF8080\r\n") << true << 960 << 720;
+    QTest::newRow("six lines, LF")      << QByteArray("0\n960\n720\n15\n7\nFF8080\n")             << true << 960 << 720;
+    QTest::newRow("six lines, CR")      << QByteArray("0\r960\r720\r15\r7\rFF8080\r")             << true << 960 << 720;
+    QTest::newRow("no line end")        << QByteArray("0,960,720,15,7,FF8080")                    << true << 960 << 720;
+    QTest::newRow("more after field 6") << QByteArray("0,960,720,15,7,FF8080,1,2\r\nnext\r\n")    << true << 960 << 720;
+    QTest::newRow("lower-case colour")  << QByteArray("0,960,720,15,7,ff8080\r\n")                << true << 960 << 720;
+    QTest::newRow("halves to even")     << QByteArray("0,959.5,720.5,15,7,FF8080\r\n")            << true << 960 << 720;
+
+    QTest::newRow("empty")                << QByteArray("")                             << false << 0 << 0;
+    QTest::newRow("only a line end")      << QByteArray("\r\n")                         << false << 0 << 0;
+    QTest::newRow("ends before field 6")  << QByteArray("0,960,720,15,7\r\n")           << false << 0 << 0;
+    QTest::newRow("field 6 empty")        << QByteArray("0,960,720,15,7,\r\n")          << false << 0 << 0;
+    QTest::newRow("field not a number")   << QByteArray("0,abc,720,15,7,FF8080\r\n")    << false << 0 << 0;
+    QTest::newRow("number then junk")     << QByteArray("0,960x,720,15,7,FF8080\r\n")   << false << 0 << 0;
+    QTest::newRow("negative bar width")   << QByteArray("0,960,720,15,-1,FF8080\r\n")   << false << 0 << 0;
+    QTest::newRow("tally count -1")       << QByteArray("0,960,720,-1,7,FF8080\r\n")    << false << 0 << 0;
+    QTest::newRow("tally count 10000")    << QByteArray("0,960,720,10000,7,FF8080\r\n") << false << 0 << 0;
+    QTest::newRow("colour not hex")       << QByteArray("0,960,720,15,7,GG\r\n")        << false << 0 << 0;
+    QTest::newRow("colour of 9 digits")   << QByteArray("0,960,720,15,7,1FF808080\r\n") << false << 0 << 0;
+    QTest::newRow("version 1")            << QByteArray("1,960,720,15,7,FF8080\r\n")    << false << 0 << 0;
+    QTest::newRow("version not a number") << QByteArray("v0,960,720,15,7,FF8080\r\n")   << false << 0 << 0;
+}
+
+// A malformed file is treated like a wrong version: nothing of it is applied.
+void StorageTest::settingsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loaded);
+    QFETCH(int, left);
+    QFETCH(int, top);
+
+    const LoadedSettings read = ParseSettings(View(bytes));
+    QCOMPARE(read.status, loaded ? SettingsStatus::Loaded : SettingsStatus::Rejected);
+    QCOMPARE(read.values.windowLeft, left);
+    QCOMPARE(read.values.windowTop, top);
+    QCOMPARE(read.values.tallyCount, 15);
+    QCOMPARE(read.values.barWidth, 7);
+    QCOMPARE(read.values.barColor, 0x00FF8080u);
+}
+
+void StorageTest::historyText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray a = "05 09 17 23 38 41";
+    const QByteArray b = "12 19 22 30 33 40";
+    const QByteArray ab = a + "\r\n" + b + "\r\n";
+    const QStringList abRecords{"0001 05 09 17 23 38 41", "0002 12 19 22 30 33 40"};
+    const QByteArray gaps = "\r\n" + a + "\r\n\r\n\n\r" + b + "\r\n\r\n";
+    const QByteArray edited = "1 2 3\r\n05 09 17 23 38 41 extra\r\n   \r\n";
+    const QStringList editedRecords{"0001 1 2 3", "0002 05 09 17 23 38 41 extra", "0003    "};
+
+    QTest::newRow("38 bytes the tool wrote") << kExampleHistoryBytes << ToStringList(kExampleRecords) << kExampleHistoryBytes;
+    QTest::newRow("tool wrote, other draws") << ab                   << abRecords                     << ab;
+    QTest::newRow("empty file")              << QByteArray()         << QStringList{}                 << QByteArray();
+    QTest::newRow("no line end at the end")  << a + "\r\n" + b       << abRecords                     << ab;
+    QTest::newRow("lone LF")                 << a + "\n" + b + "\n"  << abRecords                     << ab;
+    QTest::newRow("lone CR")                 << a + "\r" + b + "\r"  << abRecords                     << ab;
+    QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << abRecords                     << ab;
+    QTest::newRow("empty lines skipped")     << gaps                 << abRecords                     << ab;
+    QTest::newRow("hand-edited lines")       << edited               << editedRecords                 << edited;
+}
+
+// Loading gives every non-empty line unchanged behind its number; saving the
+// loaded history gives the file back, with CR LF after every line.
+void StorageTest::historyText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, records);
+    QFETCH(QByteArray, saved);
+
+    const std::vector<std::string> loaded = NumberedRecords(ParseHistory(View(bytes)));
+    QCOMPARE(ToStringList(loaded), records);
+    QCOMPARE(QByteArray::fromStdString(FormatHistory(CountOf(loaded), RecordsAt(loaded))), saved);
+}
+
+void StorageTest::historyBeyond9999Lines()
+{
+    const QByteArray line = "05 09 17 23 38 41\r\n";
+    const QByteArray bytes = line.repeated(10001);
+
+    const std::vector<std::string> records = NumberedRecords(ParseHistory(View(bytes)));
+    QCOMPARE(records.size(), std::size_t{10001});
+    QCOMPARE(QString::fromStdString(records[9998]), QString("9999 05 09 17 23 38 41"));
+    QCOMPARE(QString::fromStdString(records[9999]), QString("10000 05 09 17 23 38 41"));
+    QCOMPARE(QByteArray::fromStdString(FormatHistory(CountOf(records), RecordsAt(records))), bytes);
+}
+
+void StorageTest::filesAbsent_data()
+{
+    QTest::addColumn<bool>("folderInPlace");
+
+    QTest::newRow("no file")             << false;
+    QTest::newRow("folder of that name") << true;
+}
+
+void StorageTest::filesAbsent()
+{
+    QFETCH(bool, folderInPlace);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (folderInPlace) {
+        QVERIFY(QDir(dir.path()).mkdir(kSettingsFileName));
+        QVERIFY(QDir(dir.path()).mkdir(kHistoryFileName));
+    }
+
+    QCOMPARE(ReadSettingsFile(dir.filePath(kSettingsFileName)).status, SettingsStatus::Absent);
+    const LoadedHistory history = ReadHistoryFile(dir.filePath(kHistoryFileName));
+    QVERIFY(history.ok);
+    QVERIFY(history.lines.empty());
+}
+
+void StorageTest::saveReplacesOldFile_data()
+{
+    QTest::addColumn<int>("which");
+
+    QTest::newRow("settings") << int(SettingsFile);
+    QTest::newRow("history")  << int(HistoryFile);
+}
+
+// A save over a longer file leaves exactly the new bytes, which read back.
+void StorageTest::saveReplacesOldFile()
+{
+    QFETCH(int, which);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FileName(which));
+    QVERIFY(WriteBytes(path, QByteArray(200, 'x') + "\r\n" + QByteArray(200, 'y') + "\r\n"));
+
+    QString error;
+    QVERIFY2(SaveExample(which, path, &error), qPrintable(error));
+    QCOMPARE(ReadBytes(path), ExampleBytes(which));
+
+    if (which == SettingsFile) {
+        const LoadedSettings loaded = ReadSettingsFile(path);
+        QCOMPARE(loaded.status, SettingsStatus::Loaded);
+        QCOMPARE(loaded.values.windowLeft, 960);
+        QCOMPARE(loaded.values.barColor, 0x00FF8080u);
+    } else {
+        const LoadedHistory loaded = ReadHistoryFile(path);
+        QVERIFY(loaded.ok);
+        QCOMPARE(ToStringList(loaded.lines), (QStringList{"05 09 17 23 38 41", "01 12 19 22 30 43"}));
+    }
+}
+
+enum Obstacle { DirectoryInPlace, ParentIsAFile, WriteFailsMidway };
+
+void StorageTest::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("obstacle");
+
+    QTest::newRow("settings, directory in place") << int(SettingsFile) << int(DirectoryInPlace);
+    QTest::newRow("settings, parent is a file")   << int(SettingsFile) << int(ParentIsAFile);
+    QTest::newRow("settings, write fails")        << int(SettingsFile) << int(WriteFailsMidway);
+    QTest::newRow("history, directory in place")  << int(HistoryFile)  << int(DirectoryInPlace);
+    QTest::newRow("history, parent is a file")    << int(HistoryFile)  << int(ParentIsAFile);
+    QTest::newRow("history, write fails")         << int(HistoryFile)  << int(WriteFailsMidway);
+}
+
+// The tests run as root, so each obstacle is one that permission bits cannot
+// lift: a directory where the file should be, a "folder" that is a regular
+// file, and a limit that stops the write after a few bytes.
+void StorageTest::failedSaveKeepsOldFile()
+{
+    QFETCH(int, which);
+    QFETCH(int, obstacle);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old = "old\r\n";
+    QString path;
+    QString kept; // the regular file whose bytes must not change
+    switch (obstacle) {
+    case DirectoryInPlace:
+        path = dir.filePath(FileName(which));
+        QVERIFY(QDir(dir.path()).mkdir(FileName(which)));
+        kept = path + "/inside";
+        break;
+    case ParentIsAFile:
+        kept = dir.filePath("not-a-folder");
+        path = kept + "/" + FileName(which);
+        break;
+    case WriteFailsMidway:
+        path = kept = dir.filePath(FileName(which));
+        break;
+    }
+    QVERIFY(WriteBytes(kept, old));
+    const QStringList before = Listing(dir.path());
+
+    QString error;
+    bool saved = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (obstacle == WriteFailsMidway) {
+            limit.emplace(8);
+            QVERIFY(limit->active());
+        }
+        saved = SaveExample(which, path, &error);
+    }
+    QVERIFY(!saved);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(ReadBytes(kept), old);
+    QCOMPARE(Listing(dir.path()), before); // no temporary file left behind
+}
+
+QTEST_GUILESS_MAIN(StorageTest)
+#include "storage_test.moc"
