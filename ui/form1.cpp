@@ -1,0 +1,361 @@
+// Form1's event handlers and the routines they run.
+
+#include "ui/form1.h"
+
+#include "core/chart.h"
+#include "core/history.h"
+#include "core/runtime.h"
+#include "storage/file_io.h"
+#include "storage/history_file.h"
+#include "storage/settings_file.h"
+
+#include <QDir>
+
+namespace kivora {
+
+using namespace toolkit;
+
+namespace {
+
+const QString kVersionMessage = QStringLiteral("設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。");
+const QString kSaveQuestion = QStringLiteral("更新内容をデータファイルに保存しますか？");
+
+std::string StdText(const TextBox* box)
+{
+    return box->Text().toStdString();
+}
+
+// The numeric value of a box's text: "05" and "5" are both 5, "" is 0.
+std::int32_t NumberIn(const TextBox* box)
+{
+    return RoundToInt32(ValueOf(StdText(box)));
+}
+
+// "5" -> "05", "0" -> "00"; a two-digit text keeps its form.
+QString TwoDigitForm(const TextBox* box)
+{
+    return QString::fromStdString(FormatTwoDigits(NumberIn(box)));
+}
+
+// Digits and backspace pass; every other character is discarded.
+void DiscardUnlessDigit(int& keyAscii)
+{
+    const bool digit = keyAscii >= '0' && keyAscii <= '9';
+    if (!digit && keyAscii != 8)
+        keyAscii = 0;
+}
+
+} // namespace
+
+// ---- Life cycle ----
+
+void Form1::Form_Load()
+{
+    LabAbout->SetCaption(app_.title + QStringLiteral("  ") + Caption() + QStringLiteral("\r\n") + app_.copyright
+                         + QStringLiteral("\r\nh") + LabAbout->Caption());
+    SetCaption(app_.title);
+    Img1->SetPicture(windowIcon().pixmap(32, 32));
+
+    // 128 twips above the vertical centre; fractions are kept.
+    SetLeft((ScreenWidth() - Width()) / 2);
+    SetTop((ScreenHeight() - Height()) / 2 - 128);
+
+    LoadSettings();
+    if (!LoadHistory()) {
+        End(); // an unreadable history must never be overwritten
+        return;
+    }
+    BuildGraph();
+}
+
+void Form1::Form_Activate()
+{
+    RefreshGraph();
+}
+
+void Form1::Form_QueryUnload(int& cancel, int /*unloadMode*/)
+{
+    if (!Modified())
+        return;
+    switch (MsgBox(this, kSaveQuestion, kYesNoCancel | kQuestion, app_.title)) {
+    case kCancel: cancel = -1; break;
+    case kNo: Com1->SetTag(""); break;
+    default: break; // Yes: the history is written in Unload
+    }
+}
+
+void Form1::Form_Unload(int& cancel)
+{
+    SetVisible(false);
+    QString settingsError;
+    const bool settingsSaved = WindowState() != 0 || SaveSettings(&settingsError);
+    QString historyError;
+    const bool historySaved = !Modified() || SaveHistory(&historyError);
+    if (settingsSaved && historySaved)
+        return;
+
+    // Tell the user which file could not be written and why. A history that
+    // could not be written keeps the window open with every draw still
+    // listed, so the user can close again to retry, or answer No.
+    QString message;
+    if (!settingsSaved)
+        message += QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: %2\n\n")
+                       .arg(QDir::toNativeSeparators(SettingsPath()), settingsError);
+    if (!historySaved)
+        message += QStringLiteral("データファイル「%1」を保存できませんでした。\n理由: %2\n\n"
+                                  "入力したデータは失われていません。保存先に書き込めることを確かめてから、"
+                                  "もう一度閉じてください。")
+                       .arg(QDir::toNativeSeparators(HistoryPath()), historyError);
+    MsgBox(nullptr, message.trimmed(), kOkOnly | kExclamation, app_.title);
+    if (!historySaved) {
+        SetVisible(true);
+        cancel = -1;
+    }
+}
+
+// ---- The history's two edits ----
+
+void Form1::AddDraw()
+{
+    Com1->SetTag("*");
+    List2->Clear();
+    for (TextBox* box : Text1)
+        List2->AddItem(StdText(box));
+    std::array<std::string, kNumbersPerDraw> ascending;
+    for (int i = 0; i < kNumbersPerDraw; ++i)
+        ascending[std::size_t(i)] = List2->List(i);
+    const int n = List1->ListCount();
+    List1->AddItem(MakeDrawRecord(n + 1, MakeRecordBody(ascending)));
+    List1->SetListIndex(n);
+}
+
+void Form1::DeleteSelectedDraw()
+{
+    Com1->SetTag("*");
+    List1->RemoveItem(List1->ListIndex());
+    List1->SetListIndex(-1);
+}
+
+// ---- Tally and chart ----
+
+void Form1::RefreshGraph()
+{
+    SetEnabled(false);
+    const Tally tally = TallyLatest(
+        List1->ListCount(), StdText(Text2), [this](std::int32_t i) { return std::string_view(List1->List(i)); },
+        [](std::int32_t) { DoEvents(); });
+    LabSta->SetCaption(QString::fromStdString(tally.caption));
+    DrawGraph(tally.table);
+    SetEnabled(true);
+}
+
+void Form1::BuildGraph()
+{
+    std::int32_t barLeft = chart::FirstBarLeft(ShpGraph[0].Width());
+    ShpGraph[0].SetLeft(barLeft);
+    std::int32_t countLeft = LabTotal[0].Left();
+    std::int32_t numberLeft = LabNo[0].Left();
+    for (int i = 1; i < chart::kColumns; ++i) {
+        barLeft += chart::kPitch;
+        countLeft += chart::kPitch;
+        numberLeft += chart::kPitch;
+
+        ShpGraph.Load(i);
+        ShpGraph[i].SetLeft(barLeft);
+        ShpGraph[i].ZOrder();
+        ShpGraph[i].SetVisible(true);
+
+        LabTotal.Load(i);
+        LabTotal[i].SetLeft(countLeft);
+        LabTotal[i].ZOrder();
+        LabTotal[i].SetVisible(true);
+
+        LabNo.Load(i);
+        LabNo[i].SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
+        LabNo[i].SetLeft(numberLeft);
+        LabNo[i].ZOrder();
+        LabNo[i].SetVisible(true);
+    }
+}
+
+void Form1::DrawGraph(const TallyTable& table)
+{
+    for (int k = 0; k < chart::kColumns; ++k) {
+        const std::int32_t count = table.counters[std::size_t(k)];
+        const std::int32_t h = chart::BarHeight(count, table.scale);
+        toolkit::Shape& bar = ShpGraph[k];
+        if (bar.Height() != h)
+            bar.Move(bar.Left(), chart::BarTop(h), bar.Width(), h);
+        LabTotal[k].SetCaption(QString::number(count));
+        LabTotal[k].SetTop(chart::CountLabelTop(count, h));
+    }
+}
+
+// ---- Number entry row ----
+
+void Form1::Text1_KeyPress(int /*index*/, int& keyAscii)
+{
+    DiscardUnlessDigit(keyAscii);
+}
+
+void Form1::Text1_Change(int index)
+{
+    Com1->SetEnabled(false);
+    TextBox* box = Text1[index];
+    if (box->Text().size() != 2)
+        return;
+    const std::int32_t a = NumberIn(box);
+    if (a < 1 || a > kHighestNumber) {
+        box->SetText(QString());
+        return;
+    }
+    for (int j = 0; j < 6; ++j) {
+        if (j != index && NumberIn(Text1[j]) == a) {
+            box->SetText(QString());
+            return;
+        }
+    }
+    int complete = 0;
+    for (const TextBox* other : Text1)
+        complete += other->Text().size() == 2 ? 1 : 0;
+    Com1->SetEnabled(complete == 6);
+    if (index < 5)
+        Text1[index + 1]->SetFocus();
+    else if (Com1->Enabled())
+        Com1->SetFocus();
+}
+
+void Form1::Text1_KeyDown(int index, int keyCode, int /*shift*/)
+{
+    TextBox* box = Text1[index];
+    if (keyCode == 13 && !box->Text().isEmpty())
+        box->SetText(TwoDigitForm(box));
+}
+
+void Form1::Text1_LostFocus(int index)
+{
+    TextBox* box = Text1[index];
+    box->SetText(NumberIn(box) == 0 ? QString() : TwoDigitForm(box));
+}
+
+void Form1::Com1_Click()
+{
+    AddDraw();
+    for (TextBox* box : Text1)
+        box->SetText(QString());
+    Text1[0]->SetFocus();
+    RefreshGraph();
+}
+
+// ---- Tally-count box and spinner ----
+
+void Form1::Text2_KeyPress(int& keyAscii)
+{
+    DiscardUnlessDigit(keyAscii);
+}
+
+void Form1::Text2_Change()
+{
+    if (Visible())
+        RefreshGraph();
+    VScroll1->SetValue(std::clamp(NumberIn(Text2), std::int32_t{-32768}, std::int32_t{32767}));
+}
+
+void Form1::Text2_KeyDown(int keyCode, int /*shift*/)
+{
+    if (keyCode == 13)
+        Text1[0]->SetFocus();
+}
+
+void Form1::VScroll1_Change()
+{
+    if (!Text2->Text().isEmpty() || VScroll1->Value() != 0)
+        Text2->SetText(QString::number(VScroll1->Value()));
+}
+
+// ---- History list menu ----
+
+void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
+{
+    const int s = List1->ListIndex();
+    const int c = List1->ListCount();
+    if (s == c - 1 && button == 2 && s > -1)
+        mMenu.Popup(this);
+}
+
+void Form1::List1_KeyUp(int keyCode, int /*shift*/)
+{
+    if (keyCode == 18)
+        List1_MouseUp(2, 0, 0, 0);
+}
+
+void Form1::sMenu_Click(int /*index*/)
+{
+    DeleteSelectedDraw();
+    RefreshGraph();
+}
+
+// ---- The files ----
+
+QString Form1::SettingsPath() const
+{
+    return storage::PathIn(app_.folder, storage::kSettingsFileName);
+}
+
+QString Form1::HistoryPath() const
+{
+    return storage::PathIn(app_.folder, storage::kHistoryFileName);
+}
+
+void Form1::LoadSettings()
+{
+    const storage::LoadedSettings loaded = storage::ReadSettingsFile(SettingsPath());
+    if (loaded.status == storage::SettingsStatus::Absent)
+        return;
+    if (loaded.status == storage::SettingsStatus::Rejected) {
+        MsgBox(nullptr, kVersionMessage, kOkOnly | kExclamation, app_.title);
+        return;
+    }
+    const storage::Settings& s = loaded.values;
+    SetLeft(s.windowLeft);
+    SetTop(s.windowTop);
+    Text2->SetText(QString::number(s.tallyCount));
+    ShpGraph[0].SetWidth(s.barWidth);
+    ShpGraph[0].SetBackColor(s.barColor);
+}
+
+bool Form1::SaveSettings(QString* error)
+{
+    const storage::SettingsToSave settings{float(Left()), float(Top()), std::int16_t(VScroll1->Value()),
+                                           float(ShpGraph[0].Width()), ShpGraph[0].BackColor()};
+    return storage::WriteSettingsFile(SettingsPath(), settings, error);
+}
+
+bool Form1::LoadHistory()
+{
+    storage::LoadedHistory loaded = storage::ReadHistoryFile(HistoryPath());
+    if (!loaded.ok) {
+        MsgBox(nullptr,
+               QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
+                              "データを守るため、終了します。")
+                   .arg(QDir::toNativeSeparators(HistoryPath()), loaded.error),
+               kOkOnly | kCritical, app_.title);
+        return false;
+    }
+    std::vector<std::string> records;
+    records.reserve(loaded.lines.size());
+    for (std::size_t i = 0; i < loaded.lines.size(); ++i)
+        records.push_back(MakeDrawRecord(int(i + 1), loaded.lines[i]));
+    List1->AddItems(std::move(records));
+    List1->SetListIndex(List1->ListCount() - 1);
+    return true;
+}
+
+bool Form1::SaveHistory(QString* error)
+{
+    return storage::WriteHistoryFile(
+        HistoryPath(), List1->ListCount(), [this](std::int32_t i) { return std::string_view(List1->List(i)); },
+        error);
+}
+
+} // namespace kivora

@@ -1,0 +1,106 @@
+#pragma once
+// Form1, the tool's one window.
+//
+// Map of the window (front to back):
+//   Text1(0..5)  the six number boxes       Com1     add the draw (default button; Tag = modified flag)
+//   Text2        tally count N               VScroll1 spinner inside Text2, 0..9999
+//   List1        the history, one DrawRecord per item, oldest first (the one copy of it)
+//   List2        hidden sorted list, sorts a new draw's numbers
+//   Frame1       Img1 and LabAbout           LabLogo, Lab1 (Alt+T to Text2)
+//   LabSta       status line                 ShpBase  hatched chart panel
+//   ShpGraph, LabTotal, LabNo(0..42)         bar, count label, number label of each column
+//
+// From input to result: a keystroke in a number box passes the digit filter
+// (Text1_KeyPress), the box is checked (Text1_Change), Com1 adds the draw
+// (AddDraw) and RefreshGraph tallies the latest N records (core/tally) and
+// moves the bars (DrawGraph, core/chart). The files are read in Form_Load
+// and written in Form_Unload (storage/).
+
+#include <QString>
+
+#include "core/tally.h"
+#include "ui/toolkit.h"
+
+namespace kivora {
+
+struct AppInfo {
+    QString title = QStringLiteral("Kivora");
+    QString folder;    // the program's folder: where kvr.ini and kvr.dat live
+    QString copyright;
+};
+
+class Form1 : public toolkit::Window {
+public:
+    explicit Form1(AppInfo app);
+    ~Form1() override;
+
+    // Controls, named as the handlers use them.
+    toolkit::ListBox* List2;
+    toolkit::VScrollBar* VScroll1;
+    toolkit::Frame* Frame1;
+    toolkit::Image* Img1;
+    toolkit::Label* LabAbout;
+    toolkit::TextBox* Text2;
+    toolkit::ListBox* List1;
+    toolkit::CommandButton* Com1;
+    toolkit::TextBox* Text1[6];
+    toolkit::ControlArray<toolkit::Shape> ShpGraph;
+    toolkit::Label* LabSta;
+    toolkit::ControlArray<toolkit::Label> LabTotal;
+    toolkit::Label* LabLogo;
+    toolkit::ControlArray<toolkit::Label> LabNo;
+    toolkit::Label* Lab1;
+    toolkit::Shape* ShpBase;
+    toolkit::Menu mMenu{QStringLiteral("?")};
+
+    // The history's two edits.
+    void AddDraw();
+    void DeleteSelectedDraw();
+    // Tally of the latest N draws, status line and chart.
+    void RefreshGraph();
+    void BuildGraph();
+    void DrawGraph(const TallyTable& table);
+
+    bool Modified() const { return !Com1->Tag().empty(); }
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
+    void Form_Unload(int& cancel) override;
+
+private:
+    // Construction steps (form1_layout.cpp).
+    void CreateWindowFrame();
+    void CreateControls();
+    void StackWindowedControls();
+    void SetTabOrder();
+    void CreateMenus();
+    void ConnectHandlers();
+
+    // Handlers.
+    void Com1_Click();
+    void Text1_Change(int index);
+    void Text1_KeyDown(int index, int keyCode, int shift);
+    void Text1_KeyPress(int index, int& keyAscii);
+    void Text1_LostFocus(int index);
+    void Text2_Change();
+    void Text2_KeyDown(int keyCode, int shift);
+    void Text2_KeyPress(int& keyAscii);
+    void VScroll1_Change();
+    void List1_KeyUp(int keyCode, int shift);
+    void List1_MouseUp(int button, int shift, float x, float y);
+    void sMenu_Click(int index);
+
+    // The files.
+    void LoadSettings();
+    bool SaveSettings(QString* error);
+    bool LoadHistory();
+    bool SaveHistory(QString* error);
+    QString SettingsPath() const;
+    QString HistoryPath() const;
+
+    AppInfo app_;
+};
+
+} // namespace kivora

@@ -1,0 +1,15 @@
+#pragma once
+// The toolkit layer: the classic control model the window is written in,
+// built on Qt Widgets.
+//
+//   units.h          twips, &H00BBGGRR colours, point-size fonts, Japanese set-up
+//   surface.h        Surface and the lightweight Label, Shape, Image painted on it
+//   controls.h       TextBox, CommandButton, VScrollBar, ListBox, Frame, Menu
+//   control_array.h  ControlArray<T> with Load copying element 0
+//   window.h         Window (life cycle, default button, input blocking), MsgBox, screen
+
+#include "ui/toolkit/control_array.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/surface.h"
+#include "ui/toolkit/units.h"
+#include "ui/toolkit/window.h"

@@ -1,0 +1,452 @@
+#include "ui/toolkit/controls.h"
+
+#include <algorithm>
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+namespace kivora::toolkit {
+
+int KeyCodeOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return 46;
+    default:
+        if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+            return qtKey; // the same codes as ASCII
+        return 0;
+    }
+}
+
+int ShiftOf(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+           | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+namespace {
+
+// The character a key press types, as a classic character code; 0 when the
+// key types none (arrows, function keys, a lone modifier).
+int CharCodeOf(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    default: break;
+    }
+    const QString text = event->text();
+    return text.isEmpty() ? 0 : int(text.at(0).unicode());
+}
+
+bool IsEditingCommand(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
+           || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+           || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+}
+
+// Keeps what reaches a box without a keystroke within the box's rules.
+class BoxSanitizer : public QValidator {
+public:
+    BoxSanitizer(QObject* parent, const bool& digitsOnly, const int& maxLength)
+        : QValidator(parent), digitsOnly_(digitsOnly), maxLength_(maxLength)
+    {
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        if (digitsOnly_) {
+            QString digits;
+            int digitsBeforeCursor = 0;
+            for (int i = 0; i < input.size(); ++i) {
+                const QChar c = input.at(i);
+                if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                    digits += c;
+                    if (i < pos)
+                        ++digitsBeforeCursor;
+                }
+            }
+            input = digits;
+            pos = digitsBeforeCursor;
+        }
+        if (maxLength_ > 0 && input.size() > maxLength_) {
+            input.truncate(maxLength_);
+            pos = std::min(pos, maxLength_);
+        }
+        return Acceptable;
+    }
+
+private:
+    const bool& digitsOnly_;
+    const int& maxLength_;
+};
+
+} // namespace
+
+// ---- TextBox ----
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
+{
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setValidator(new BoxSanitizer(this, digitsOnly_, maxLength_));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { OnTextChanged(text); });
+}
+
+void TextBox::SetText(const QString& text)
+{
+    setText(text);
+}
+
+void TextBox::SetMaxLength(int length)
+{
+    maxLength_ = length;
+}
+
+void TextBox::SetDigitsOnly(bool digitsOnly)
+{
+    digitsOnly_ = digitsOnly;
+}
+
+void TextBox::OnTextChanged(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    if (Change)
+        Change();
+}
+
+bool TextBox::RoomForOneMore() const
+{
+    return maxLength_ <= 0 || text().size() - selectedText().size() < maxLength_;
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event)
+{
+    QPointer<TextBox> self(this);
+    if (KeyDown)
+        KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
+    if (!self)
+        return;
+    if (IsEditingCommand(event)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const int typed = CharCodeOf(event);
+    if (typed == 0) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    int code = typed;
+    if (KeyPress)
+        KeyPress(code);
+    event->accept();
+    if (!self || code == 0)
+        return;
+    if (code == 8 || code == 13 || code == 27) {
+        if (code == typed)
+            QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (code < 32 || !RoomForOneMore())
+        return; // control characters type nothing; a full box refuses more
+    if (code == typed)
+        QLineEdit::keyPressEvent(event);
+    else
+        insert(QString(QChar(code)));
+}
+
+void TextBox::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Switching to another program or opening a pop-up is no move to
+    // another control, and a hidden window has no focus to move.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !window()->isVisible())
+        return;
+    if (LostFocus)
+        LostFocus();
+}
+
+// ---- CommandButton ----
+
+CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)
+{
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (Click)
+            Click();
+    });
+}
+
+// ---- VScrollBar ----
+
+VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
+{
+    setSingleStep(1);
+    setPageStep(1);
+    connect(this, &QScrollBar::valueChanged, this, [this] {
+        if (Change)
+            Change();
+    });
+}
+
+void VScrollBar::SetRange(int min, int max)
+{
+    const int value = Value();
+    min_ = min;
+    max_ = max;
+    setRange(0, std::abs(max - min));
+    SetValue(value);
+}
+
+int VScrollBar::ToQt(int value) const
+{
+    return min_ <= max_ ? value - min_ : min_ - value;
+}
+
+int VScrollBar::Value() const
+{
+    return min_ <= max_ ? min_ + value() : min_ - value();
+}
+
+void VScrollBar::SetValue(int value)
+{
+    const int low = std::min(min_, max_);
+    const int high = std::max(min_, max_);
+    setValue(ToQt(std::clamp(value, low, high)));
+}
+
+// ---- ListBox ----
+
+class ListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    std::vector<std::string> items;
+    int rowHeight = 0;
+
+    void Insert(std::vector<std::string>::iterator at, std::string item)
+    {
+        const int row = int(at - items.begin());
+        beginInsertRows({}, row, row);
+        items.insert(at, std::move(item));
+        endInsertRows();
+    }
+    void Append(std::vector<std::string> more)
+    {
+        if (more.empty())
+            return;
+        const int first = int(items.size());
+        beginInsertRows({}, first, first + int(more.size()) - 1);
+        items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+    void Remove(int row)
+    {
+        beginRemoveRows({}, row, row);
+        items.erase(items.begin() + row);
+        endRemoveRows();
+    }
+    void Clear()
+    {
+        beginResetModel();
+        items.clear();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(items.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(items.size()))
+            return {};
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(items[std::size_t(index.row())]);
+        if (role == Qt::SizeHintRole && rowHeight > 0)
+            return QSize(1, rowHeight);
+        return {};
+    }
+};
+
+namespace {
+
+// Rows of exactly the list's row height, text at the left edge, as the
+// classic list box draws them.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        if (selected)
+            painter->fillRect(option.rect, palette.brush(QPalette::Highlight));
+        painter->setFont(option.font);
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(palette.color(QPalette::HighlightedText), 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant hint = index.data(Qt::SizeHintRole);
+        return hint.isValid() ? hint.toSize() : QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+} // namespace
+
+ListBox::ListBox(QWidget* parent, bool sorted) : QListView(parent), model_(new ListModel(this)), sorted_(sorted)
+{
+    setModel(model_);
+    setItemDelegate(new RowDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::AddItem(std::string item)
+{
+    auto& items = model_->items;
+    model_->Insert(sorted_ ? std::upper_bound(items.begin(), items.end(), item) : items.end(), std::move(item));
+}
+
+void ListBox::AddItems(std::vector<std::string> items)
+{
+    model_->Append(std::move(items));
+}
+
+void ListBox::RemoveItem(int index)
+{
+    if (index >= 0 && index < ListCount())
+        model_->Remove(index);
+}
+
+void ListBox::Clear()
+{
+    model_->Clear();
+}
+
+int ListBox::ListCount() const
+{
+    return int(model_->items.size());
+}
+
+const std::string& ListBox::List(int index) const
+{
+    return model_->items.at(std::size_t(index));
+}
+
+int ListBox::ListIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void ListBox::SetListIndex(int index)
+{
+    if (index < 0 || index >= ListCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex item = model_->index(index);
+    selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    scrollTo(item);
+}
+
+void ListBox::SetRowHeight(int pixels)
+{
+    model_->rowHeight = pixels;
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mouseDoubleClickEvent(event);
+    else
+        event->accept();
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mouseReleaseEvent(event);
+    const int button = event->button() == Qt::LeftButton    ? 1
+                       : event->button() == Qt::RightButton ? 2
+                       : event->button() == Qt::MiddleButton ? 4
+                                                              : 0;
+    if (MouseUp && button != 0)
+        MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
+}
+
+void ListBox::keyReleaseEvent(QKeyEvent* event)
+{
+    QListView::keyReleaseEvent(event);
+    if (KeyUp && !event->isAutoRepeat())
+        KeyUp(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
+}
+
+// ---- Frame ----
+
+Frame::Frame(QWidget* parent) : Surface(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setLineWidth(1);
+    setMidLineWidth(0);
+}
+
+// ---- Menu ----
+
+void Menu::Popup(QWidget* owner)
+{
+    QMenu menu(owner);
+    for (const QString& caption : items_)
+        menu.addAction(caption);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen || !Click)
+        return;
+    const int index = int(menu.actions().indexOf(chosen));
+    Click(index);
+}
+
+} // namespace kivora::toolkit

@@ -1,0 +1,253 @@
+#include "ui/toolkit/surface.h"
+
+#include "ui/toolkit/units.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace kivora::toolkit {
+
+// ---- Surface ----
+
+Surface::Surface(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+}
+
+void Surface::Attach(Lightweight* control)
+{
+    stack_.insert(stack_.begin(), control);
+    Repaint(control->Rect());
+}
+
+void Surface::AttachInFront(Lightweight* control)
+{
+    stack_.push_back(control);
+    Repaint(control->Rect());
+}
+
+void Surface::Detach(Lightweight* control)
+{
+    std::erase(stack_, control);
+    Repaint(control->Rect());
+}
+
+void Surface::BringToFront(Lightweight* control)
+{
+    auto it = std::find(stack_.begin(), stack_.end(), control);
+    if (it == stack_.end() || it + 1 == stack_.end())
+        return;
+    std::rotate(it, it + 1, stack_.end());
+    Repaint(control->Rect());
+}
+
+void Surface::Repaint(const QRect& area)
+{
+    if (area.isValid())
+        update(area.adjusted(-1, -1, 1, 1));
+}
+
+void Surface::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    for (const Lightweight* control : stack_) {
+        if (control->Visible() && control->Rect().intersects(event->rect()))
+            control->Paint(painter);
+    }
+    drawFrame(&painter);
+}
+
+// ---- Lightweight ----
+
+Lightweight::Lightweight(Surface* surface, QRect rect) : surface_(surface), rect_(rect)
+{
+    surface_->Attach(this);
+}
+
+Lightweight::Lightweight(const Lightweight& prototype, bool inFront)
+    : surface_(prototype.surface_), rect_(prototype.rect_), visible_(false)
+{
+    if (inFront)
+        surface_->AttachInFront(this);
+    else
+        surface_->Attach(this);
+}
+
+Lightweight::~Lightweight()
+{
+    surface_->Detach(this);
+}
+
+void Lightweight::Move(int left, int top, int width, int height)
+{
+    const QRect next(left, top, std::max(width, 0), std::max(height, 0));
+    if (next == rect_)
+        return;
+    Changed();
+    rect_ = next;
+    Changed();
+}
+
+void Lightweight::SetVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    Changed();
+}
+
+void Lightweight::ZOrder()
+{
+    surface_->BringToFront(this);
+}
+
+void Lightweight::Changed() const
+{
+    if (visible_)
+        surface_->Repaint(rect_);
+}
+
+// ---- Label ----
+
+Label::Label(Surface* surface, QRect rect, QString caption)
+    : Lightweight(surface, rect), caption_(std::move(caption)), font_(surface->font())
+{
+}
+
+Label::Label(const Label& p)
+    : Lightweight(p, true), caption_(p.caption_), font_(p.font_), foreColor_(p.foreColor_),
+      backColor_(p.backColor_), backStyle_(p.backStyle_), alignment_(p.alignment_),
+      borderStyle_(p.borderStyle_), autoSize_(p.autoSize_), useMnemonic_(p.useMnemonic_)
+{
+}
+
+std::unique_ptr<Label> Label::CopyOf(const Label& prototype)
+{
+    return std::unique_ptr<Label>(new Label(prototype));
+}
+
+void Label::SetCaption(const QString& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    FitToText();
+    Changed();
+}
+
+void Label::SetFont(const QFont& font)
+{
+    font_ = font;
+    FitToText();
+    Changed();
+}
+
+void Label::SetForeColor(std::uint32_t color) { foreColor_ = color; Changed(); }
+void Label::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
+void Label::SetBackStyle(int style) { backStyle_ = style; Changed(); }
+void Label::SetAlignment(int alignment) { alignment_ = alignment; Changed(); }
+void Label::SetBorderStyle(int style) { borderStyle_ = style; Changed(); }
+void Label::SetUseMnemonic(bool use) { useMnemonic_ = use; Changed(); }
+
+void Label::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    FitToText();
+}
+
+void Label::FitToText()
+{
+    if (!autoSize_)
+        return;
+    const QFontMetrics metrics(font_);
+    QString shown = caption_;
+    shown.remove(QLatin1Char('\r'));
+    const QRect text = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, shown);
+    Move(Left(), Top(), text.width(), text.height());
+}
+
+void Label::Paint(QPainter& painter) const
+{
+    QRect area = Rect();
+    if (backStyle_ == 1)
+        painter.fillRect(area, ColorOf(backColor_));
+    if (borderStyle_ == 1) {
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        area.adjust(1, 1, -1, -1);
+    }
+    int flags = Qt::AlignTop | Qt::TextWordWrap;
+    flags |= alignment_ == 2 ? Qt::AlignHCenter : alignment_ == 1 ? Qt::AlignRight : Qt::AlignLeft;
+    if (useMnemonic_)
+        flags |= Qt::TextShowMnemonic;
+    QString shown = caption_;
+    shown.remove(QLatin1Char('\r'));
+    painter.setFont(font_);
+    painter.setPen(ColorOf(foreColor_));
+    painter.drawText(area, flags, shown);
+}
+
+// ---- Shape ----
+
+Shape::Shape(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+
+Shape::Shape(const Shape& p)
+    : Lightweight(p, true), backColor_(p.backColor_), backStyle_(p.backStyle_), borderColor_(p.borderColor_),
+      fillColor_(p.fillColor_), fillStyle_(p.fillStyle_)
+{
+}
+
+std::unique_ptr<Shape> Shape::CopyOf(const Shape& prototype)
+{
+    return std::unique_ptr<Shape>(new Shape(prototype));
+}
+
+void Shape::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
+void Shape::SetBackStyle(int style) { backStyle_ = style; Changed(); }
+void Shape::SetBorderColor(std::uint32_t color) { borderColor_ = color; Changed(); }
+void Shape::SetFillColor(std::uint32_t color) { fillColor_ = color; Changed(); }
+void Shape::SetFillStyle(int style) { fillStyle_ = style; Changed(); }
+
+void Shape::Paint(QPainter& painter) const
+{
+    const QRect area = Rect();
+    if (area.isEmpty())
+        return;
+    if (backStyle_ == 1)
+        painter.fillRect(area, ColorOf(backColor_));
+    if (fillStyle_ == 4) {
+        painter.save();
+        painter.setBrushOrigin(0, 0);
+        painter.fillRect(area, QBrush(ColorOf(fillColor_), Qt::BDiagPattern));
+        painter.restore();
+    }
+    // A one-pixel border drawn inside the shape, as the classic shape does.
+    painter.setPen(QPen(ColorOf(borderColor_), 1));
+    painter.setBrush(Qt::NoBrush);
+    if (area.width() == 1 || area.height() == 1)
+        painter.fillRect(area, ColorOf(borderColor_));
+    else
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+// ---- Image ----
+
+Image::Image(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+
+void Image::SetPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    Changed();
+}
+
+void Image::Paint(QPainter& painter) const
+{
+    if (!picture_.isNull())
+        painter.drawPixmap(Rect().topLeft(), picture_);
+}
+
+} // namespace kivora::toolkit

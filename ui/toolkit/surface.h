@@ -1,0 +1,156 @@
+#pragma once
+// Lightweight controls: labels, shapes and images are not widgets of their
+// own but are painted, back to front, on the surface of their container
+// (the window or a frame), behind every windowed control. One surface
+// painting 130 of them is cheaper than 130 child widgets, and z-order among
+// them is just their place in the surface's list.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QFont>
+#include <QFrame>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+namespace kivora::toolkit {
+
+class Lightweight;
+
+class Surface : public QFrame {
+public:
+    explicit Surface(QWidget* parent = nullptr);
+
+    // Called by Lightweight: a new control goes behind the ones added before,
+    // so adding controls in layout order (front to back) stacks them right.
+    void Attach(Lightweight* control);
+    void AttachInFront(Lightweight* control);
+    void Detach(Lightweight* control);
+    void BringToFront(Lightweight* control);
+    void Repaint(const QRect& area);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<Lightweight*> stack_; // back to front
+};
+
+class Lightweight {
+public:
+    virtual ~Lightweight();
+    Lightweight(const Lightweight&) = delete;
+    Lightweight& operator=(const Lightweight&) = delete;
+
+    int Left() const { return rect_.x(); }
+    int Top() const { return rect_.y(); }
+    int Width() const { return rect_.width(); }
+    int Height() const { return rect_.height(); }
+    void SetLeft(int left) { Move(left, Top(), Width(), Height()); }
+    void SetTop(int top) { Move(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { Move(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { Move(Left(), Top(), Width(), height); }
+    // Sets all four at once: one repaint of the old and the new place.
+    void Move(int left, int top, int width, int height);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    // Brings the control in front of every other lightweight control.
+    void ZOrder();
+
+    QRect Rect() const { return rect_; }
+    virtual void Paint(QPainter& painter) const = 0;
+
+protected:
+    Lightweight(Surface* surface, QRect rect);
+    Lightweight(const Lightweight& prototype, bool inFront); // for control arrays
+    void Changed() const;
+    Surface* surface_;
+
+private:
+    QRect rect_;
+    bool visible_ = true;
+};
+
+class Label : public Lightweight {
+public:
+    Label(Surface* surface, QRect rect, QString caption);
+    static std::unique_ptr<Label> CopyOf(const Label& prototype);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    void SetFont(const QFont& font);
+    QFont Font() const { return font_; }
+    void SetForeColor(std::uint32_t color);
+    std::uint32_t ForeColor() const { return foreColor_; }
+    void SetBackColor(std::uint32_t color);
+    std::uint32_t BackColor() const { return backColor_; }
+    void SetBackStyle(int style); // 0 transparent, 1 opaque
+    int BackStyle() const { return backStyle_; }
+    void SetAlignment(int alignment); // 0 left, 1 right, 2 centre
+    int Alignment() const { return alignment_; }
+    void SetBorderStyle(int style); // 0 none, 1 a flat one-pixel line
+    void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
+    void SetUseMnemonic(bool use); // "&T" underlines T instead of showing "&"
+    bool UseMnemonic() const { return useMnemonic_; }
+
+    void Paint(QPainter& painter) const override;
+
+private:
+    Label(const Label& prototype);
+    void FitToText();
+
+    QString caption_;
+    QFont font_;
+    std::uint32_t foreColor_ = 0x80000012; // button text
+    std::uint32_t backColor_ = 0x8000000F; // button face
+    int backStyle_ = 1;
+    int alignment_ = 0;
+    int borderStyle_ = 0;
+    bool autoSize_ = false;
+    bool useMnemonic_ = true;
+};
+
+class Shape : public Lightweight {
+public:
+    Shape(Surface* surface, QRect rect);
+    static std::unique_ptr<Shape> CopyOf(const Shape& prototype);
+
+    void SetBackColor(std::uint32_t color);
+    std::uint32_t BackColor() const { return backColor_; }
+    void SetBackStyle(int style); // 0 transparent, 1 opaque
+    void SetBorderColor(std::uint32_t color);
+    std::uint32_t BorderColor() const { return borderColor_; }
+    void SetFillColor(std::uint32_t color);
+    void SetFillStyle(int style); // 1 none, 4 diagonal lines rising to the right
+    int FillStyle() const { return fillStyle_; }
+
+    void Paint(QPainter& painter) const override;
+
+private:
+    Shape(const Shape& prototype);
+
+    std::uint32_t backColor_ = 0x80000005;
+    int backStyle_ = 0;
+    std::uint32_t borderColor_ = 0x80000012;
+    std::uint32_t fillColor_ = 0x00000000;
+    int fillStyle_ = 1;
+};
+
+class Image : public Lightweight {
+public:
+    Image(Surface* surface, QRect rect);
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool Enabled() const { return enabled_; }
+    void Paint(QPainter& painter) const override;
+
+private:
+    QPixmap picture_;
+    bool enabled_ = true;
+};
+
+} // namespace kivora::toolkit

@@ -1,0 +1,218 @@
+#include "ui/toolkit/window.h"
+
+#include "core/runtime.h"
+#include "ui/toolkit/units.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace kivora::toolkit {
+
+namespace {
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int PixelsOf(double twips)
+{
+    return RoundToInt32(twips / kTwipsPerPixel);
+}
+
+} // namespace
+
+Window::Window()
+{
+    qApp->installEventFilter(this);
+}
+
+Window::~Window()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool Window::Start()
+{
+    Form_Load();
+    if (ended_)
+        return false;
+    show();
+    // Some window managers never activate a new window; the first tally must
+    // not wait for the user to click.
+    QTimer::singleShot(0, this, [this] { RaiseActivate(); });
+    return true;
+}
+
+void Window::RaiseActivate()
+{
+    if (activated_ || !isVisible())
+        return;
+    activated_ = true;
+    Form_Activate();
+}
+
+bool Window::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        RaiseActivate();
+    return Surface::event(event);
+}
+
+bool Window::IsMine(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == this;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!IsMine(watched))
+        return false;
+    if (!inputEnabled_ && IsUserInput(event->type()))
+        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && defaultButton_ && defaultButton_->isEnabled() && defaultButton_->isVisible()) {
+            defaultButton_->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (!inputEnabled_) {
+        event->ignore();
+        return;
+    }
+    int cancel = 0;
+    Form_QueryUnload(cancel, 0);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    Form_Unload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+double Window::Left() const { return left_; }
+double Window::Top() const { return top_; }
+
+void Window::SetLeft(double twips)
+{
+    left_ = twips;
+    PlaceOnScreen();
+}
+
+void Window::SetTop(double twips)
+{
+    top_ = twips;
+    PlaceOnScreen();
+}
+
+void Window::PlaceOnScreen()
+{
+    move(PixelsOf(left_), PixelsOf(top_));
+}
+
+void Window::moveEvent(QMoveEvent* event)
+{
+    Surface::moveEvent(event);
+    // Keep the exact twips unless the user really moved the window.
+    if (pos().x() != PixelsOf(left_))
+        left_ = pos().x() * kTwipsPerPixel;
+    if (pos().y() != PixelsOf(top_))
+        top_ = pos().y() * kTwipsPerPixel;
+}
+
+double Window::Width() const { return frameGeometry().width() * kTwipsPerPixel; }
+double Window::Height() const { return frameGeometry().height() * kTwipsPerPixel; }
+
+int Window::WindowState() const
+{
+    if (isMinimized())
+        return 1;
+    if (isMaximized())
+        return 2;
+    return 0;
+}
+
+void Window::DoEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(prompt);
+    switch (style & 0x70) {
+    case kCritical: box.setIcon(QMessageBox::Critical); break;
+    case kQuestion: box.setIcon(QMessageBox::Question); break;
+    case kExclamation: box.setIcon(QMessageBox::Warning); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    if ((style & 0x0F) == kYesNoCancel) {
+        QPushButton* yes = box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return kYes;
+    case QMessageBox::No: return kNo;
+    case QMessageBox::Cancel: return kCancel;
+    case QMessageBox::Ok: return kOk;
+    default: return (style & 0x0F) == kYesNoCancel ? kCancel : kOk;
+    }
+}
+
+double ScreenWidth()
+{
+    return QGuiApplication::primaryScreen()->geometry().width() * kTwipsPerPixel;
+}
+
+double ScreenHeight()
+{
+    return QGuiApplication::primaryScreen()->geometry().height() * kTwipsPerPixel;
+}
+
+} // namespace kivora::toolkit
