@@ -1,0 +1,121 @@
+#pragma once
+// Shared by the window tests: a program folder of its own for every test,
+// the window started as the program starts it, and message boxes answered
+// the way a user would answer them.
+
+#include "ui/form1.h"
+#include "ui/toolkit/units.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace kivora::testing {
+
+// Answers the next message box that opens with the given button and
+// records its text. Returns at once; the answer is given from the event loop.
+struct MessageBoxAnswer {
+    QString text;
+    QString title;
+    QStringList buttons;
+    int shown = 0;
+};
+
+inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, MessageBoxAnswer* seen = nullptr)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (seen) {
+            seen->text = box->text();
+            seen->title = box->windowTitle();
+            for (QAbstractButton* button : box->buttons())
+                seen->buttons << button->text();
+            ++seen->shown;
+        }
+        if (answer == QMessageBox::Escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (QAbstractButton* button = box->button(answer))
+            button->click();
+        else
+            box->reject();
+    });
+    timer->start();
+}
+
+class FormFixture {
+public:
+    FormFixture() { QVERIFY(dir_.isValid()); }
+
+    QString Folder() const { return dir_.path(); }
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(PathOf(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    QByteArray Read(const QString& name) const
+    {
+        QFile file(PathOf(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool Exists(const QString& name) const { return QFile::exists(PathOf(name)); }
+
+    // Creates the window, runs Load and shows it; returns once the first
+    // tally (Activate) has run.
+    Form1& Start()
+    {
+        form_ = std::make_unique<Form1>(AppInfo{QStringLiteral("Kivora"), Folder(), QStringLiteral("Copyright (C) 2026 Kivora")});
+        started_ = form_->Start();
+        if (started_) {
+            form_->activateWindow();
+            (void)QTest::qWaitForWindowExposed(form_.get());
+            (void)QTest::qWaitFor([this] { return !form_->LabSta->Caption().isEmpty(); });
+        }
+        return *form_;
+    }
+
+    bool Started() const { return started_; }
+    Form1& Form() { return *form_; }
+
+    // Closes the window as the close button does; true when it closed.
+    bool Close() { return form_->close(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Form1> form_;
+    bool started_ = false;
+};
+
+// A history file of `count` draws, each line the 17-character body.
+QByteArray HistoryBytes(int count, unsigned seed = 1);
+
+} // namespace kivora::testing
+
+// main() for a window test: Japanese set-up and the icons, as the program has them.
+#define KIVORA_FORM_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        QApplication::setQuitOnLastWindowClosed(false);                                                                \
+        Q_INIT_RESOURCE(icons);                                                                                        \
+        kivora::toolkit::UseJapanese();                                                                                \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
