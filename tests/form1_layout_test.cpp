@@ -5,21 +5,421 @@
 
 #include "core/chart.h"
 
+#include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
 using namespace kivora;
 using namespace kivora::testing;
+
+namespace {
+
+// Two records and the settings of a user who likes 9-pixel dark blue bars.
+const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
+
+QRect RectOf(const QWidget* widget) { return widget->geometry(); }
+QRect RectOf(const toolkit::Lightweight* control) { return control->Rect(); }
+
+// Types a draw into the six boxes through their texts and adds it.
+void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
+{
+    for (int i = 0; i < 6; ++i)
+        form.Text1[i]->SetText(numbers[i]);
+    QVERIFY(form.Com1->Enabled());
+    form.Com1->click();
+}
+
+} // namespace
 
 class Form1LayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void startsEmpty();
+    void controlsStandWhereTheLayoutPutsThem_data();
+    void controlsStandWhereTheLayoutPutsThem();
+    void windowedControlsStackAndTabAsLaidOut();
+    void startUpComposesCaptionAboutTextAndPosition();
+    void chartAfterStartUp_data();
+    void chartAfterStartUp();
+    void tallyLeavesTheFocusWhereItWas();
+    void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
+    void malformedSettingsShowTheVersionMessageAndKeepDefaults();
+    void closeFlows_data();
+    void closeFlows();
+    void closingMinimisedLeavesTheSettingsFile();
+    void failedHistorySaveKeepsTheWindowAndEveryDraw();
+    void failedSettingsSaveIsReportedAndTheCloseGoesOn();
+    void unreadableHistoryEndsBeforeAnythingIsWritten();
+    void pictureOfAHundredDraws();
 };
 
-void Form1LayoutTest::startsEmpty()
+void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family"); // the installed font standing in for the classic one
+    QTest::addColumn<int>("pixelSize");
+
+    const QString gothic = QStringLiteral("IPAGothic");
+    const QString mincho = QStringLiteral("IPAMincho");
+    QTest::newRow("VScroll1")   << "VScroll1"   << QRect(478, 63, 14, 20)    << QString()                 << gothic << 12;
+    QTest::newRow("Frame1")     << "Frame1"     << QRect(259, 2, 235, 54)    << QString()                 << gothic << 12;
+    QTest::newRow("Img1")       << "Img1"       << QRect(8, 13, 32, 32)      << QString()                 << gothic << 12;
+    QTest::newRow("Text2")      << "Text2"      << QRect(437, 61, 57, 24)    << "15"                      << gothic << 16;
+    QTest::newRow("List1")      << "List1"      << QRect(504, 8, 204, 77)    << QString()                 << gothic << 15;
+    QTest::newRow("Com1")       << "Com1"       << QRect(8, 57, 241, 29)     << "データ追加＆グラフ更新"   << gothic << 12;
+    QTest::newRow("Text1(0)")   << "Text1(0)"   << QRect(8, 8, 41, 42)       << QString()                 << gothic << 32;
+    QTest::newRow("Text1(5)")   << "Text1(5)"   << QRect(208, 8, 41, 42)     << QString()                 << gothic << 32;
+    QTest::newRow("ShpGraph(0)") << "ShpGraph(0)" << QRect(18, 388, 7, 1)    << QString()                 << gothic << 12;
+    QTest::newRow("LabSta")     << "LabSta"     << QRect(8, 93, 700, 18)     << " データがありません"       << gothic << 15;
+    QTest::newRow("LabTotal(0)") << "LabTotal(0)" << QRect(10, 437, 24, 15)  << "0"                       << gothic << 12;
+    QTest::newRow("LabLogo")    << "LabLogo"    << QRect(256, 57, 96, 32)    << "-KVR-"                   << mincho << 32;
+    QTest::newRow("Lab1")       << "Lab1"       << QRect(360, 68, 76, 16)    << "集計回数(&T) :"           << gothic << 12;
+    QTest::newRow("ShpBase")    << "ShpBase"    << QRect(8, 93, 700, 317)    << QString()                 << gothic << 12;
+}
+
+void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    QCOMPARE(form.size(), QSize(716, 418));
+
+    QRect actual;
+    QString actualText;
+    QFont font = form.font();
+    if (name == "VScroll1") actual = RectOf(form.VScroll1);
+    if (name == "Frame1") actual = RectOf(form.Frame1);
+    if (name == "Img1") actual = RectOf(form.Img1);
+    if (name == "Text2") { actual = RectOf(form.Text2); actualText = form.Text2->Text(); font = form.Text2->font(); }
+    if (name == "List1") { actual = RectOf(form.List1); font = form.List1->font(); }
+    if (name == "Com1") { actual = RectOf(form.Com1); actualText = form.Com1->text(); }
+    if (name == "Text1(0)") { actual = RectOf(form.Text1[0]); actualText = form.Text1[0]->Text(); font = form.Text1[0]->font(); }
+    if (name == "Text1(5)") { actual = RectOf(form.Text1[5]); actualText = form.Text1[5]->Text(); font = form.Text1[5]->font(); }
+    if (name == "ShpGraph(0)") actual = RectOf(&form.ShpGraph[0]);
+    if (name == "LabSta") { actual = RectOf(form.LabSta); actualText = form.LabSta->Caption(); font = form.LabSta->Font(); }
+    if (name == "LabTotal(0)") { actual = RectOf(&form.LabTotal[0]); actualText = form.LabTotal[0].Caption(); font = form.LabTotal[0].Font(); }
+    if (name == "LabLogo") { actual = RectOf(form.LabLogo); actualText = form.LabLogo->Caption(); font = form.LabLogo->Font(); }
+    if (name == "Lab1") { actual = RectOf(form.Lab1); actualText = form.Lab1->Caption(); font = form.Lab1->Font(); }
+    if (name == "ShpBase") actual = RectOf(form.ShpBase);
+
+    QCOMPARE(actual, rect);
+    QCOMPARE(actualText, text);
+    QCOMPARE(QFontInfo(font).family(), family);
+    QCOMPARE(font.pixelSize(), pixelSize);
+}
+
+void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
 {
     FormFixture fixture;
     Form1& form = fixture.Start();
-    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" データがありません"));
+
+    // The spinner lies inside the tally-count box and in front of it; each
+    // number box lies in front of its left neighbour.
+    QVERIFY(form.Text2->geometry().contains(form.VScroll1->geometry()));
+    QCOMPARE(form.childAt(485, 73), form.VScroll1);
+    QCOMPARE(form.childAt(48, 30), form.Text1[1]);
+    QVERIFY(!form.List2->isVisible());
+
+    // Five 15-pixel rows show at once; a sixth brings the scroll bar.
+    QCOMPARE(form.List1->viewport()->height(), 75);
+    for (int i = 0; i < 6; ++i)
+        AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", QString::number(10 + i)});
+    QCOMPARE(form.List1->visualRect(form.List1->model()->index(0, 0)).height(), 15);
+    QVERIFY(form.List1->verticalScrollBar()->isVisible());
+
+    // Tab order: the six boxes, Com1 only while enabled, Text2, the spinner, the list.
+    QWidget* expected[] = {form.Text1[1], form.Text1[2], form.Text1[3], form.Text1[4], form.Text1[5],
+                           form.Text2,    form.VScroll1, form.List1,    form.Text1[0]};
+    form.Text1[0]->setFocus();
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // Alt+T leads to the tally-count box.
+    QTest::keyClick(form.windowHandle(), Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Text2);
+}
+
+void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+
+    QCOMPARE(form.Caption(), QStringLiteral("Kivora"));
+    QCOMPARE(form.LabAbout->Caption(),
+             QStringLiteral("Kivora  Version 1.01\r\nCopyright (C) 2026 Kivora\r\nhttps://kivora.example/"));
+    QVERIFY(!form.Img1->Picture().isNull());
+    QCOMPARE(form.Img1->Picture().size(), QSize(32, 32));
+
+    // Centred in twips on the outer size known before the window is shown,
+    // 128 twips above the middle; an odd difference keeps its half.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(form.Left(), (screen.width() - 716) * 15.0 / 2);
+    QCOMPARE(form.Top(), (screen.height() - 418) * 15.0 / 2 - 128);
+
+    QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
+    QCOMPARE(form.VScroll1->Value(), 15);
+    QCOMPARE(form.ShpGraph[0].BackColor(), 0x00FF8080u);
+    QCOMPARE(form.List1->ListIndex(), -1);
+    QVERIFY(!form.Com1->Enabled());
+    QCOMPARE(QApplication::focusWidget(), form.Text1[0]);
+}
+
+void Form1LayoutTest::chartAfterStartUp_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("barLeft");
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("defaults")       << QByteArray()                          << 18 << 7 << "15" << " 2件中、最新 2件を集計";
+    QTest::newRow("width 9")        << QByteArray("0,960,720,40,9,C00000\r\n") << 17 << 9 << "40" << " 2件中、最新 2件を集計";
+    QTest::newRow("width 10, N 1")  << QByteArray("0,960,720,1,10,FF8080\r\n") << 16 << 10 << "1" << " 2件中、最新 1件を集計";
+    QTest::newRow("N 0")            << QByteArray("0,960,720,0,7,FF8080\r\n")  << 18 << 7 << "0"  << " データがありません";
+}
+
+void Form1LayoutTest::chartAfterStartUp()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, barLeft);
+    QFETCH(int, barWidth);
+    QFETCH(QString, count);
+    QFETCH(QString, caption);
+
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kTwoDraws);
+    if (!settings.isEmpty())
+        fixture.Write("kvr.ini", settings);
+    Form1& form = fixture.Start();
+
+    QCOMPARE(form.Text2->Text(), count);
+    QCOMPARE(form.LabSta->Caption(), caption);
+    QCOMPARE(form.List1->ListCount(), 2);
+    QCOMPARE(QString::fromStdString(form.List1->List(1)), QStringLiteral("0002 01 12 19 22 30 43"));
+    QCOMPARE(form.List1->ListIndex(), 1);
+
+    // The draws tallied: both, only the newest, or none.
+    const int n = caption.contains("最新 2件") ? 2 : caption.contains("最新 1件") ? 1 : 0;
+    const QSet<int> newest = {1, 12, 19, 22, 30, 43};
+    const QSet<int> oldest = {5, 9, 17, 23, 38, 41};
+    QCOMPARE(form.ShpGraph.Count(), 43);
+    for (int k = 0; k < 43; ++k) {
+        const int number = k + 1;
+        const int counted = (n >= 1 && newest.contains(number) ? 1 : 0) + (n >= 2 && oldest.contains(number) ? 1 : 0);
+        const int h = counted ? 257 : 1; // every drawn number is the most frequent one here
+        QCOMPARE(form.ShpGraph[k].Rect(), QRect(barLeft + 16 * k, 389 - h, barWidth, h));
+        QCOMPARE(form.ShpGraph[k].Visible(), true);
+        QCOMPARE(form.LabTotal[k].Caption(), QString::number(counted));
+        QCOMPARE(form.LabTotal[k].Top(), counted ? 374 - h : 437);
+        QCOMPARE(form.LabTotal[k].Left(), 10 + 16 * k);
+        QCOMPARE(form.LabNo[k].Caption(), QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
+        QCOMPARE(form.LabNo[k].Rect().topLeft(), QPoint(16 + 16 * k, 393));
+        QCOMPARE(form.LabNo[k].Width(), 12);
+    }
+}
+
+void Form1LayoutTest::tallyLeavesTheFocusWhereItWas()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+
+    form.Text2->setFocus();
+    QTest::keyClick(form.Text2, Qt::Key_Backspace); // "15" -> "1": a recount
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 1件を集計"));
+    QCOMPARE(QApplication::focusWidget(), form.Text2);
+    QVERIFY(form.Enabled());
+    QVERIFY(form.Text1[0]->isEnabled() && form.Com1->isEnabled() == false && form.List1->isEnabled());
+}
+
+void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("version 1")        << QByteArray("1,960,720,40,9,C00000\r\n");
+    QTest::newRow("empty")            << QByteArray();
+    QTest::newRow("ends early")       << QByteArray("0,960,720\r\n");
+    QTest::newRow("not a number")     << QByteArray("0,abc,720,40,9,C00000\r\n");
+    QTest::newRow("negative width")   << QByteArray("0,960,720,40,-9,C00000\r\n");
+    QTest::newRow("count 10000")      << QByteArray("0,960,720,10000,9,C00000\r\n");
+    QTest::newRow("colour not hex")   << QByteArray("0,960,720,40,9,C0000G\r\n");
+}
+
+void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults()
+{
+    QFETCH(QByteArray, settings);
+    FormFixture fixture;
+    fixture.Write("kvr.ini", settings);
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    Form1& form = fixture.Start();
+
+    QCOMPARE(seen.shown, 1);
+    QCOMPARE(seen.title, QStringLiteral("Kivora"));
+    QCOMPARE(seen.text, QStringLiteral("設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。"));
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
+    QCOMPARE(form.ShpGraph[0].Width(), 7);
+    QCOMPARE(form.ShpGraph[0].BackColor(), 0x00FF8080u);
+    QCOMPARE(fixture.Read("kvr.ini"), settings); // untouched until the next close
+
+    QVERIFY(fixture.Close());
+    QVERIFY(fixture.Read("kvr.ini").startsWith("0,"));
+}
+
+void Form1LayoutTest::closeFlows_data()
+{
+    QTest::addColumn<bool>("change");           // add a draw before closing
+    QTest::addColumn<QList<int>>("answers");    // QMessageBox buttons, in the order asked
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("historyWritten");
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, esc = QMessageBox::Escape;
+    QTest::newRow("unchanged: no question")     << false << QList<int>{}             << true  << false;
+    QTest::newRow("yes writes the history")     << true  << QList<int>{yes}          << true  << true;
+    QTest::newRow("no closes without it")       << true  << QList<int>{no}           << true  << false;
+    QTest::newRow("cancel keeps the window")    << true  << QList<int>{cancel}       << false << false;
+    QTest::newRow("escape answers cancel")      << true  << QList<int>{esc}          << false << false;
+    QTest::newRow("cancel, then yes")           << true  << QList<int>{cancel, yes}  << true  << true;
+}
+
+void Form1LayoutTest::closeFlows()
+{
+    QFETCH(bool, change);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, closed);
+    QFETCH(bool, historyWritten);
+
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kTwoDraws);
+    fixture.Write("kvr.ini", "0,960,720,15,7,FF8080\r\n");
+    Form1& form = fixture.Start();
+    if (change)
+        AddDrawThroughBoxes(form, {"41", "05", "17", "09", "38", "23"});
+    form.Text2->SetText("20");
+
+    MessageBoxAnswer seen;
+    bool wasClosed = false;
+    for (int answer : answers) {
+        AnswerNextMessageBox(QMessageBox::StandardButton(answer), &seen);
+        wasClosed = fixture.Close();
+    }
+    if (answers.isEmpty())
+        wasClosed = fixture.Close();
+
+    QCOMPARE(seen.shown, int(answers.size()));
+    if (!answers.isEmpty()) {
+        QCOMPARE(seen.text, QStringLiteral("更新内容をデータファイルに保存しますか？"));
+        QCOMPARE(seen.title, QStringLiteral("Kivora"));
+        QStringList buttons = seen.buttons.mid(0, 3);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)", "キャンセル"}));
+    }
+    QCOMPARE(wasClosed, closed);
+    QCOMPARE(form.isVisible(), !closed);
+    if (!closed) {
+        QCOMPARE(form.List1->ListCount(), 3);
+        QVERIFY(form.Modified());
+        QCOMPARE(fixture.Read("kvr.ini"), QByteArray("0,960,720,15,7,FF8080\r\n"));
+    } else {
+        QCOMPARE(fixture.Read("kvr.ini"), QByteArray("0,960,720,20,7,FF8080\r\n"));
+    }
+    QCOMPARE(fixture.Read("kvr.dat"), historyWritten ? kTwoDraws + "05 09 17 23 38 41\r\n" : kTwoDraws);
+}
+
+void Form1LayoutTest::closingMinimisedLeavesTheSettingsFile()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.ini", "0,960,720,15,7,FF8080\r\n");
+    Form1& form = fixture.Start();
+    AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", "06"});
+    form.Text2->SetText("20");
+    form.showMinimized();
+    QTRY_COMPARE(form.WindowState(), 1);
+    AnswerNextMessageBox(QMessageBox::Yes);
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.ini"), QByteArray("0,960,720,15,7,FF8080\r\n"));
+    QCOMPARE(fixture.Read("kvr.dat"), QByteArray("01 02 03 04 05 06\r\n"));
+}
+
+void Form1LayoutTest::failedHistorySaveKeepsTheWindowAndEveryDraw()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", "06"});
+    QVERIFY(QDir(fixture.Folder()).mkdir("kvr.dat")); // a folder where the file should go
+
+    MessageBoxAnswer question, failure;
+    AnswerNextMessageBox(QMessageBox::Yes, &question);
+    QTimer::singleShot(0, [&failure] { AnswerNextMessageBox(QMessageBox::Ok, &failure); });
+    QVERIFY(!fixture.Close());
+
+    QCOMPARE(failure.shown, 1);
+    QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.dat"))));
+    QVERIFY(failure.text.contains("保存できませんでした"));
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.List1->ListCount(), 1);
+    QVERIFY(form.Modified());
+
+    // With the folder gone, closing again saves the draw.
+    QVERIFY(QDir(fixture.Folder()).rmdir("kvr.dat"));
+    AnswerNextMessageBox(QMessageBox::Yes);
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.dat"), QByteArray("01 02 03 04 05 06\r\n"));
+}
+
+void Form1LayoutTest::failedSettingsSaveIsReportedAndTheCloseGoesOn()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    QVERIFY(QDir(fixture.Folder()).mkdir("kvr.ini"));
+    MessageBoxAnswer failure;
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
+    QVERIFY(fixture.Close());
+    QCOMPARE(failure.shown, 1);
+    QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.ini"))));
+    QVERIFY(!form.isVisible());
+}
+
+void Form1LayoutTest::unreadableHistoryEndsBeforeAnythingIsWritten()
+{
+    // Reading this file fails even for root.
+    FormFixture fixture;
+    QVERIFY(QFile::link("/proc/self/mem", fixture.PathOf("kvr.dat")));
+    MessageBoxAnswer failure;
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
+    fixture.Start();
+    QVERIFY(!fixture.Started());
+    QCOMPARE(failure.shown, 1);
+    QVERIFY(failure.text.contains("読み込めませんでした"));
+    QVERIFY(!fixture.Form().isVisible());
+    QCOMPARE(QDir(fixture.Folder()).entryList(QDir::Files | QDir::System).size(), 1);
+}
+
+void Form1LayoutTest::pictureOfAHundredDraws()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 15件を集計"));
+
+    const QImage picture = form.grab().toImage();
+    QCOMPARE(picture.size(), QSize(716, 418));
+    const QString path = QDir::current().filePath("form1_100_draws.png");
+    QVERIFY(picture.save(path));
+    // The panel is white where nothing stands, the status line dark grey.
+    QCOMPARE(picture.pixelColor(700, 400).name(), QStringLiteral("#ffffff"));
+    QCOMPARE(picture.pixelColor(600, 100).name(), QStringLiteral("#404040"));
+    qInfo("window picture: %s", qPrintable(path));
 }
 
 KIVORA_FORM_TEST_MAIN(Form1LayoutTest)
