@@ -112,6 +112,7 @@ void Form1::CreateControls()
     Com1 = new CommandButton(this, QStringLiteral("データ追加＆グラフ更新"));
     Com1->setGeometry(8, 57, 241, 29);
     Com1->SetEnabled(false);
+    Com1->setDefault(true); // the look of a default button; Window handles its Enter key
     SetDefaultButton(Com1);
 
     for (int i = 5; i >= 0; --i) {
