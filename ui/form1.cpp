@@ -143,7 +143,7 @@ void Form1::RefreshGraph()
     SetEnabled(false);
     const Tally tally = TallyLatest(
         List1->ListCount(), StdText(Text2), [this](std::int32_t i) { return std::string_view(List1->List(i)); },
-        [](std::int32_t) { DoEvents(); });
+        [this](std::int32_t) { DoEvents(); });
     LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
     SetEnabled(true);

@@ -110,7 +110,9 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 void Window::closeEvent(QCloseEvent* event)
 {
     if (!inputEnabled_) {
+        // A close requested in the middle of a tally is taken up after it.
         event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
     int cancel = 0;
@@ -172,7 +174,7 @@ int Window::WindowState() const
 
 void Window::DoEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(inputEnabled_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)

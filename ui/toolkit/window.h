@@ -42,8 +42,10 @@ public:
     void SetEnabled(bool enabled) { inputEnabled_ = enabled; }
     void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
 
-    // Handles pending window messages (painting among them).
-    static void DoEvents();
+    // Handles pending window messages (painting among them). While the
+    // window is disabled, keystrokes and clicks wait in the queue until it is
+    // enabled again: none reaches the window meanwhile, and none is lost.
+    void DoEvents();
 
 protected:
     virtual void Form_Load() {}
