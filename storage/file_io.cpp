@@ -20,6 +20,21 @@ bool IsOrdinaryFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
+std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_view separators)
+{
+    std::size_t end = text.find_first_of(separators, pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    const std::string_view piece = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size()) {
+        const char separator = text[pos++];
+        if (separator == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
+    return piece;
+}
+
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error)
 {
     QFile file(path);

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and atomic whole-file writes shared by the two files.
 
+#include <string_view>
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,5 +21,9 @@ bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error);
 // over it only once it is complete, so a failed or interrupted save leaves
 // the previous file whole. On failure returns false and a readable reason.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+// The text from pos up to the next of the separators, which is consumed too;
+// CR LF counts as one separator. Advances pos past what it took.
+std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_view separators);
 
 } // namespace kivora::storage

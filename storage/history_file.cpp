@@ -10,17 +10,9 @@ std::vector<std::string> ParseHistory(std::string_view bytes)
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        if (end > pos)
-            lines.emplace_back(bytes.substr(pos, end - pos));
-        pos = end;
-        if (pos < bytes.size()) {
-            const char lineEnd = bytes[pos++];
-            if (lineEnd == '\r' && pos < bytes.size() && bytes[pos] == '\n')
-                ++pos;
-        }
+        const std::string_view line = NextPiece(bytes, pos, "\r\n");
+        if (!line.empty())
+            lines.emplace_back(line);
     }
     return lines;
 }

@@ -20,16 +20,7 @@ std::optional<std::array<std::string_view, kFieldCount>> SplitFields(std::string
     for (int f = 0; f < kFieldCount; ++f) {
         if (pos >= text.size())
             return std::nullopt;
-        std::size_t end = text.find_first_of(",\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        fields[f] = text.substr(pos, end - pos);
-        pos = end;
-        if (pos < text.size()) {
-            const char separator = text[pos++];
-            if (separator == '\r' && pos < text.size() && text[pos] == '\n')
-                ++pos;
-        }
+        fields[f] = NextPiece(text, pos, ",\r\n");
     }
     return fields;
 }
