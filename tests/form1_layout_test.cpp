@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -43,6 +44,7 @@ private slots:
     void chartAfterStartUp_data();
     void chartAfterStartUp();
     void tallyLeavesTheFocusWhereItWas();
+    void timersWaitForTheTallyToEnd();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
     void closeFlows_data();
@@ -240,6 +242,27 @@ void Form1LayoutTest::tallyLeavesTheFocusWhereItWas()
     QCOMPARE(QApplication::focusWidget(), form.Text2);
     QVERIFY(form.Enabled());
     QVERIFY(form.Text1[0]->isEnabled() && form.Com1->isEnabled() == false && form.List1->isEnabled());
+}
+
+void Form1LayoutTest::timersWaitForTheTallyToEnd()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText("100"); // the tally pumps events at 0, 30, 60 and 90
+
+    // A widget's timer (a held scroll arrow) must not start a handler in the
+    // middle of a tally.
+    bool firedDuringTally = false, fired = false;
+    QTimer::singleShot(1, Qt::PreciseTimer, [&] {
+        fired = true;
+        firedDuringTally = !form.Enabled();
+    });
+    QThread::msleep(5); // due before the tally starts
+    form.RefreshGraph();
+    QVERIFY(!fired);
+    QTRY_VERIFY(fired);
+    QVERIFY(!firedDuringTally);
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()

@@ -3,6 +3,7 @@
 #include "core/runtime.h"
 #include "ui/toolkit/units.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -172,9 +173,22 @@ int Window::WindowState() const
     return 0;
 }
 
+void Window::SetEnabled(bool enabled)
+{
+    const bool wasBlocked = !inputEnabled_;
+    inputEnabled_ = enabled;
+    // Input held back by DoEvents is handled only once the event loop wakes;
+    // without this a mouse release could wait for the next X event while the
+    // scroll arrow it should stop keeps repeating.
+    if (enabled && wasBlocked)
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+}
+
 void Window::DoEvents()
 {
-    QCoreApplication::processEvents(inputEnabled_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(inputEnabled_ ? QEventLoop::AllEvents
+                                                  : QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)

@@ -39,12 +39,14 @@ public:
     void SetVisible(bool visible) { setVisible(visible); }
     int WindowState() const; // 0 normal, 1 minimised, 2 maximised
     bool Enabled() const { return inputEnabled_; }
-    void SetEnabled(bool enabled) { inputEnabled_ = enabled; }
+    void SetEnabled(bool enabled);
     void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
 
     // Handles pending window messages (painting among them). While the
     // window is disabled, keystrokes and clicks wait in the queue until it is
     // enabled again: none reaches the window meanwhile, and none is lost.
+    // Timers wait too, so a widget's own timer (a held scroll arrow) cannot
+    // start a handler in the middle of another.
     void DoEvents();
 
 protected:
