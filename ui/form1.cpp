@@ -275,18 +275,28 @@ void Form1::VScroll1_Change()
 
 // ---- History list menu ----
 
-void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
+void Form1::List1_MouseUp(int button, int /*shift*/, float x, float y)
 {
-    const int s = List1->ListIndex();
-    const int c = List1->ListCount();
-    if (s == c - 1 && button == 2 && s > -1)
-        mMenu.Popup(this);
+    // The menu deletes the newest draw: it is not offered over another one,
+    // where choosing it would delete a draw the user did not point at.
+    const int under = List1->ItemAt(x, y);
+    if (under != -1 && under != List1->ListCount() - 1)
+        return;
+    ShowDeleteMenu(button);
 }
 
 void Form1::List1_KeyUp(int keyCode, int /*shift*/)
 {
     if (keyCode == 18)
-        List1_MouseUp(2, 0, 0, 0);
+        ShowDeleteMenu(2);
+}
+
+void Form1::ShowDeleteMenu(int button)
+{
+    const int s = List1->ListIndex();
+    const int c = List1->ListCount();
+    if (s == c - 1 && button == 2 && s > -1)
+        mMenu.Popup(this);
 }
 
 void Form1::sMenu_Click(int /*index*/)

@@ -91,6 +91,7 @@ private:
     void List1_KeyUp(int keyCode, int shift);
     void List1_MouseUp(int button, int shift, float x, float y);
     void sMenu_Click(int index);
+    void ShowDeleteMenu(int button);
 
     // The files.
     void LoadSettings();

@@ -109,6 +109,7 @@ public:
     const std::string& List(int index) const;
     int ListIndex() const; // -1 when nothing is selected
     void SetListIndex(int index); // selects and shows the item; -1 selects nothing
+    int ItemAt(float x, float y) const; // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
