@@ -9,8 +9,13 @@ namespace kivora {
 std::string MakeRecordBody(std::array<std::string, kNumbersPerDraw> numbers)
 {
     std::sort(numbers.begin(), numbers.end());
+    return JoinRecordBody(numbers);
+}
+
+std::string JoinRecordBody(const std::array<std::string, kNumbersPerDraw>& ascending)
+{
     std::string body;
-    for (const std::string& number : numbers) {
+    for (const std::string& number : ascending) {
         body += number;
         body += ' ';
     }

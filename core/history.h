@@ -20,6 +20,8 @@ inline constexpr int kHighestNumber = 43;
 // The six two-digit texts, in ascending text order, joined by single spaces.
 // For two-digit texts text order and numeric order agree.
 std::string MakeRecordBody(std::array<std::string, kNumbersPerDraw> numbers);
+// The same for texts that are already in ascending order.
+std::string JoinRecordBody(const std::array<std::string, kNumbersPerDraw>& ascending);
 
 // The record with the given sequence number (the 1-based position in the
 // history) in front of the body: FormatSeq(sequence) + body.

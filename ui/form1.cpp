@@ -125,7 +125,7 @@ void Form1::AddDraw()
     for (int i = 0; i < kNumbersPerDraw; ++i)
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
-    List1->AddItem(MakeDrawRecord(n + 1, MakeRecordBody(ascending)));
+    List1->AddItem(MakeDrawRecord(n + 1, JoinRecordBody(ascending)));
     List1->SetListIndex(n);
 }
 

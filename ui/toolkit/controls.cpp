@@ -340,7 +340,8 @@ ListBox::~ListBox() = default;
 void ListBox::AddItem(std::string item)
 {
     auto& items = model_->items;
-    model_->Insert(sorted_ ? std::upper_bound(items.begin(), items.end(), item) : items.end(), std::move(item));
+    const auto at = sorted_ ? std::upper_bound(items.begin(), items.end(), item) : items.end();
+    model_->Insert(at, std::move(item));
 }
 
 void ListBox::AddItems(std::vector<std::string> items)
