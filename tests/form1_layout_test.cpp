@@ -66,9 +66,12 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem_data()
 
     const QString gothic = QStringLiteral("IPAGothic");
     const QString mincho = QStringLiteral("IPAMincho");
+    QTest::newRow("List2")      << "List2"      << QRect(16, 128, 64, 76)    << QString()                 << gothic << 12;
     QTest::newRow("VScroll1")   << "VScroll1"   << QRect(478, 63, 14, 20)    << QString()                 << gothic << 12;
     QTest::newRow("Frame1")     << "Frame1"     << QRect(259, 2, 235, 54)    << QString()                 << gothic << 12;
     QTest::newRow("Img1")       << "Img1"       << QRect(8, 13, 32, 32)      << QString()                 << gothic << 12;
+    QTest::newRow("LabAbout")   << "LabAbout"   << QRect(52, 12, 181, 41)
+                                << "Kivora  Version 1.01\r\nCopyright (C) 2026 Kivora\r\nhttps://kivora.example/" << gothic << 12;
     QTest::newRow("Text2")      << "Text2"      << QRect(437, 61, 57, 24)    << "15"                      << gothic << 16;
     QTest::newRow("List1")      << "List1"      << QRect(504, 8, 204, 77)    << QString()                 << gothic << 15;
     QTest::newRow("Com1")       << "Com1"       << QRect(8, 57, 241, 29)     << "データ追加＆グラフ更新"   << gothic << 12;
@@ -78,6 +81,8 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem_data()
     QTest::newRow("LabSta")     << "LabSta"     << QRect(8, 93, 700, 18)     << " データがありません"       << gothic << 15;
     QTest::newRow("LabTotal(0)") << "LabTotal(0)" << QRect(10, 437, 24, 15)  << "0"                       << gothic << 12;
     QTest::newRow("LabLogo")    << "LabLogo"    << QRect(256, 57, 96, 32)    << "-KVR-"                   << mincho << 32;
+    // Sized to its text: two 6-pixel digits, one 13-pixel line.
+    QTest::newRow("LabNo(0)")   << "LabNo(0)"   << QRect(16, 393, 12, 13)    << "01"                      << gothic << 12;
     QTest::newRow("Lab1")       << "Lab1"       << QRect(360, 68, 76, 16)    << "集計回数(&T) :"           << gothic << 12;
     QTest::newRow("ShpBase")    << "ShpBase"    << QRect(8, 93, 700, 317)    << QString()                 << gothic << 12;
 }
@@ -97,6 +102,9 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     QRect actual;
     QString actualText;
     QFont font = form.font();
+    if (name == "List2") actual = RectOf(form.List2);
+    if (name == "LabAbout") { actual = RectOf(form.LabAbout); actualText = form.LabAbout->Caption(); font = form.LabAbout->Font(); }
+    if (name == "LabNo(0)") { actual = RectOf(&form.LabNo[0]); actualText = form.LabNo[0].Caption(); font = form.LabNo[0].Font(); }
     if (name == "VScroll1") actual = RectOf(form.VScroll1);
     if (name == "Frame1") actual = RectOf(form.Frame1);
     if (name == "Img1") actual = RectOf(form.Img1);
