@@ -303,6 +303,8 @@ void Form1InputTest::numberRow_data()
     QTest::newRow("Tab out of 0")                << "" << "0 {Tab}"     << "|||||"   << "Text1(1)" << false;
     QTest::newRow("Tab out of 7, 07 taken")      << "" << "07 7 {Tab}"  << "07|||||" << "Text1(2)" << false;
     QTest::newRow("Shift+Tab back")              << "" << "12 {BackTab}" << "12|||||" << "Text1(0)" << false;
+    QTest::newRow("click elsewhere out of 7")    << "" << "7 @3 9"      << "07|||9||" << "Text1(3)" << false;
+    QTest::newRow("Shift+Tab out of 7")          << "" << "@2 7 {BackTab}" << "||07|||" << "Text1(1)" << false;
     QTest::newRow("keys that type no digit")     << "" << "a A {Space} - + . １ ５ 5" << "5|||||" << "Text1(0)" << false;
     QTest::newRow("backspace")                   << "" << "9 {Back} 12" << "12|||||" << "Text1(1)" << false;
     QTest::newRow("arrow key inside a box")      << "" << "1 {Left} 2"  << "21|||||" << "Text1(1)" << false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -186,8 +187,16 @@ void TextBox::focusOutEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !window()->isVisible())
         return;
+    // Where the user sent the focus (a click, Tab, Shift+Tab, an access key)
+    // prevails over a move that LostFocus makes on its way: typing goes into
+    // the box the user chose.
+    const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+                        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QPointer<QWidget> chosen = QApplication::focusWidget();
     if (LostFocus)
         LostFocus();
+    if (byUser && chosen && chosen != this && chosen->isEnabled() && QApplication::focusWidget() != chosen)
+        chosen->setFocus(reason);
 }
 
 // ---- CommandButton ----
