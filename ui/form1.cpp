@@ -45,6 +45,19 @@ void DiscardUnlessDigit(int& keyAscii)
         keyAscii = 0;
 }
 
+// Element i of a chart array, a copy of element 0 at its column's left,
+// brought to the front and shown.
+template <typename Control>
+Control& LoadColumnElement(ControlArray<Control>& array, int i, std::int32_t left)
+{
+    array.Load(i);
+    Control& element = array[i];
+    element.SetLeft(left);
+    element.ZOrder();
+    element.SetVisible(true);
+    return element;
+}
+
 } // namespace
 
 // ---- Life cycle ----
@@ -141,9 +154,8 @@ void Form1::DeleteSelectedDraw()
 void Form1::RefreshGraph()
 {
     SetEnabled(false);
-    const Tally tally = TallyLatest(
-        List1->ListCount(), StdText(Text2), [this](std::int32_t i) { return std::string_view(List1->List(i)); },
-        [this](std::int32_t) { DoEvents(); });
+    const Tally tally =
+        TallyLatest(List1->ListCount(), StdText(Text2), HistoryRecords(), [this](std::int32_t) { DoEvents(); });
     LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
     SetEnabled(true);
@@ -159,22 +171,9 @@ void Form1::BuildGraph()
         barLeft += chart::kPitch;
         countLeft += chart::kPitch;
         numberLeft += chart::kPitch;
-
-        ShpGraph.Load(i);
-        ShpGraph[i].SetLeft(barLeft);
-        ShpGraph[i].ZOrder();
-        ShpGraph[i].SetVisible(true);
-
-        LabTotal.Load(i);
-        LabTotal[i].SetLeft(countLeft);
-        LabTotal[i].ZOrder();
-        LabTotal[i].SetVisible(true);
-
-        LabNo.Load(i);
-        LabNo[i].SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
-        LabNo[i].SetLeft(numberLeft);
-        LabNo[i].ZOrder();
-        LabNo[i].SetVisible(true);
+        LoadColumnElement(ShpGraph, i, barLeft);
+        LoadColumnElement(LabTotal, i, countLeft);
+        LoadColumnElement(LabNo, i, numberLeft).SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
 }
 
@@ -307,6 +306,11 @@ void Form1::sMenu_Click(int /*index*/)
 
 // ---- The files ----
 
+RecordAt Form1::HistoryRecords() const
+{
+    return [this](std::int32_t i) { return std::string_view(List1->List(i)); };
+}
+
 QString Form1::SettingsPath() const
 {
     return storage::PathIn(app_.folder, storage::kSettingsFileName);
@@ -363,9 +367,7 @@ bool Form1::LoadHistory()
 
 bool Form1::SaveHistory(QString* error)
 {
-    return storage::WriteHistoryFile(
-        HistoryPath(), List1->ListCount(), [this](std::int32_t i) { return std::string_view(List1->List(i)); },
-        error);
+    return storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords(), error);
 }
 
 } // namespace kivora

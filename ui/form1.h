@@ -98,6 +98,7 @@ private:
     bool SaveSettings(QString* error);
     bool LoadHistory();
     bool SaveHistory(QString* error);
+    RecordAt HistoryRecords() const; // the items of List1, read in place
     QString SettingsPath() const;
     QString HistoryPath() const;
 
