@@ -1,27 +1,41 @@
-// Program start: one instance per program folder, Japanese throughout, then
-// the window runs until it is closed.
+// Program start: Japanese throughout, the options, the data folder and one
+// instance per data folder, then the window runs until it is closed.
 
+#include "command_line.h"
+#include "data_folder.h"
 #include "single_instance.h"
+
 #include "ui/form1.h"
 #include "ui/toolkit/units.h"
+#include "ui/toolkit/window.h"
 
 #include <QApplication>
 #include <QDir>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kivora"));
-    QApplication::setQuitOnLastWindowClosed(false); // the window quits itself once Unload is through
+    kivora::AnswerHelpOrVersion(argc, argv);
 
-    const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    kivora::SingleInstance instance(folder);
+    QApplication app(argc, argv);
+    kivora::SetApplicationNames();
+    QApplication::setDesktopFileName(QStringLiteral("example.kivora.Kivora"));
+    QApplication::setQuitOnLastWindowClosed(false); // the window quits itself once Unload is through
+    kivora::toolkit::UseJapanese();
+    const kivora::CommandLine options = kivora::ParseCommandLine(QApplication::arguments());
+    const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    const kivora::DataFolder data = kivora::ChooseDataFolder(programFolder, kivora::UserDataFolder(), options.dataDir);
+    if (data.path.isEmpty()) {
+        kivora::toolkit::MsgBox(nullptr, data.error, kivora::toolkit::kOkOnly | kivora::toolkit::kCritical,
+                                QStringLiteral("Kivora"));
+        return 1;
+    }
+
+    kivora::SingleInstance instance(data.path);
     if (!instance.IsFirst())
         return 0; // silently, before any file is read or written
 
     Q_INIT_RESOURCE(icons);
-    kivora::toolkit::UseJapanese();
-    kivora::Form1 form({QStringLiteral("Kivora"), folder, QStringLiteral("Copyright (C) 2026 Kivora")});
+    kivora::Form1 form({QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     if (!form.Start())
         return 0;
     return app.exec();

@@ -1,18 +1,52 @@
 #include "single_instance.h"
 
-#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace kivora {
 
-QString LockFilePathFor(const QString& programFolder)
+namespace {
+
+// Whoever may write into the folder may also open (and so clear) the lock:
+// the lock takes the folder's write permissions as read and write bits.
+void ShareLikeFolder(const QString& lockPath, const QString& folder)
 {
-    const QByteArray key =
-        QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir::temp().filePath(QStringLiteral("kivora-%1.lock").arg(QString::fromLatin1(key.left(16))));
+    const QFileDevice::Permissions dir = QFileInfo(folder).permissions();
+    QFileDevice::Permissions lock = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (dir & QFileDevice::WriteGroup)
+        lock |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    if (dir & QFileDevice::WriteOther)
+        lock |= QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QFile::setPermissions(lockPath, lock);
 }
 
-SingleInstance::SingleInstance(const QString& programFolder) : lock_(LockFilePathFor(programFolder))
+void Hide(const QString& lockPath)
+{
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(lockPath).toStdWString();
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(native.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)lockPath; // the leading dot hides it
+#endif
+}
+
+} // namespace
+
+QString LockFilePathFor(const QString& dataFolder)
+{
+    const QString real = QFileInfo(dataFolder).canonicalFilePath();
+    return QDir(real.isEmpty() ? dataFolder : real).filePath(QStringLiteral(".kvr.lock"));
+}
+
+SingleInstance::SingleInstance(const QString& dataFolder)
+    : path_(LockFilePathFor(dataFolder)), folder_(dataFolder), lock_(path_)
 {
     // A running instance may hold the lock for weeks; only a dead owner frees it.
     lock_.setStaleLockTime(0);
@@ -20,7 +54,12 @@ SingleInstance::SingleInstance(const QString& programFolder) : lock_(LockFilePat
 
 bool SingleInstance::IsFirst()
 {
-    return lock_.tryLock(0);
+    if (lock_.tryLock(0)) {
+        ShareLikeFolder(path_, folder_);
+        Hide(path_);
+        return true;
+    }
+    return lock_.error() == QLockFile::PermissionError;
 }
 
 } // namespace kivora

@@ -6,6 +6,7 @@
 #include "core/chart.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -122,7 +123,10 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
 
     QCOMPARE(actual, rect);
     QCOMPARE(actualText, text);
-    QCOMPARE(QFontInfo(font).family(), family);
+    // Where the classic Japanese fonts are installed (Windows) the window gets
+    // them; the IPA fonts stand in only where they are missing.
+    if (!QFontDatabase::families().contains(QStringLiteral("MS UI Gothic")))
+        QCOMPARE(QFontInfo(font).family(), family);
     QCOMPARE(font.pixelSize(), pixelSize);
 }
 
@@ -423,6 +427,7 @@ void Form1LayoutTest::failedSettingsSaveIsReportedAndTheCloseGoesOn()
 
 void Form1LayoutTest::unreadableHistoryEndsBeforeAnythingIsWritten()
 {
+#ifdef Q_OS_LINUX
     // Reading this file fails even for root.
     FormFixture fixture;
     QVERIFY(QFile::link("/proc/self/mem", fixture.PathOf("kvr.dat")));
@@ -434,6 +439,9 @@ void Form1LayoutTest::unreadableHistoryEndsBeforeAnythingIsWritten()
     QVERIFY(failure.text.contains("読み込めませんでした"));
     QVERIFY(!fixture.Form().isVisible());
     QCOMPARE(QDir(fixture.Folder()).entryList(QDir::Files | QDir::System).size(), 1);
+#else
+    QSKIP("needs /proc/self/mem, a file that not even an administrator can read; Linux only");
+#endif
 }
 
 void Form1LayoutTest::pictureOfAHundredDraws()

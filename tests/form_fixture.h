@@ -81,7 +81,8 @@ public:
     // tally (Activate) has run.
     Form1& Start()
     {
-        form_ = std::make_unique<Form1>(AppInfo{QStringLiteral("Kivora"), Folder(), QStringLiteral("Copyright (C) 2026 Kivora")});
+        form_ = std::make_unique<Form1>(
+            AppInfo{QStringLiteral("Kivora"), Folder(), QStringLiteral("Copyright (C) 2026 Kivora"), seedFolder_});
         started_ = form_->Start();
         if (started_) {
             form_->activateWindow();
@@ -91,6 +92,10 @@ public:
         return *form_;
     }
 
+    // Files the data folder lacks are read from here, as when the program's
+    // own folder holds an earlier history.
+    void SetSeedFolder(const QString& folder) { seedFolder_ = folder; }
+
     bool Started() const { return started_; }
     Form1& Form() { return *form_; }
 
@@ -99,6 +104,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QString seedFolder_;
     std::unique_ptr<Form1> form_;
     bool started_ = false;
 };

@@ -13,12 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
+// A lowered file size limit makes a write fail midway, as a full disk does;
+// only POSIX systems have one per process.
+#if defined(Q_OS_UNIX) && __has_include(<sys/resource.h>)
+#include <csignal>
 #include <sys/resource.h>
+#define KIVORA_HAS_FILE_SIZE_LIMIT
+#endif
 
 using namespace kivora;
 using namespace kivora::storage;
@@ -81,6 +86,7 @@ QStringList Listing(const QString& folder)
     return entries;
 }
 
+#ifdef KIVORA_HAS_FILE_SIZE_LIMIT
 // Lowers the process's file size limit for its lifetime: every write beyond
 // the limit fails with EFBIG, for root as for anyone, as on a full disk.
 class FileSizeLimit {
@@ -107,6 +113,7 @@ private:
     void (*previousHandler_)(int) = nullptr;
     bool active_ = false;
 };
+#endif
 
 enum Which { SettingsFile, HistoryFile };
 
@@ -163,9 +170,11 @@ void StorageTest::pathIn_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("folder")           << "/opt/kivora"  << "/opt/kivora/kvr.ini";
-    QTest::newRow("with a separator") << "/opt/kivora/" << "/opt/kivora/kvr.ini";
-    QTest::newRow("root")             << "/"            << "/kvr.ini";
+    // In the platform's separators, as the program hands its folder over.
+    const auto native = [](const char* path) { return QDir::toNativeSeparators(QString::fromLatin1(path)); };
+    QTest::newRow("folder")           << native("/opt/kivora")  << native("/opt/kivora/kvr.ini");
+    QTest::newRow("with a separator") << native("/opt/kivora/") << native("/opt/kivora/kvr.ini");
+    QTest::newRow("root")             << native("/")            << native("/kvr.ini");
 }
 
 void StorageTest::pathIn()
@@ -402,6 +411,10 @@ void StorageTest::failedSaveKeepsOldFile()
 {
     QFETCH(int, which);
     QFETCH(int, obstacle);
+#ifndef KIVORA_HAS_FILE_SIZE_LIMIT
+    if (obstacle == WriteFailsMidway)
+        QSKIP("no per-process file size limit (setrlimit) on this system to make the write fail midway");
+#endif
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -428,11 +441,13 @@ void StorageTest::failedSaveKeepsOldFile()
     QString error;
     bool saved = true;
     {
+#ifdef KIVORA_HAS_FILE_SIZE_LIMIT
         std::optional<FileSizeLimit> limit;
         if (obstacle == WriteFailsMidway) {
             limit.emplace(8);
             QVERIFY(limit->active());
         }
+#endif
         saved = SaveExample(which, path, &error);
     }
     QVERIFY(!saved);

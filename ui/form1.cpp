@@ -69,11 +69,10 @@ void Form1::Form_Load()
     SetCaption(app_.title);
     Img1->SetPicture(windowIcon().pixmap(32, 32));
 
-    // 128 twips above the vertical centre; fractions are kept.
-    SetLeft((ScreenWidth() - Width()) / 2);
-    SetTop((ScreenHeight() - Height()) / 2 - 128);
-
+    CentreWindow();
     LoadSettings();
+    if (!OnAScreen())
+        CentreWindow(); // saved on a monitor that is gone, or at another scale
     if (!LoadHistory()) {
         End(); // an unreadable history must never be overwritten
         return;
@@ -100,16 +99,40 @@ void Form1::Form_QueryUnload(int& cancel, int /*unloadMode*/)
 void Form1::Form_Unload(int& cancel)
 {
     SetVisible(false);
+    if (!SaveFiles(/*mayTell=*/true)) {
+        // Every draw is still listed: the user can close again to retry, or answer No.
+        SetVisible(true);
+        cancel = -1;
+    }
+}
+
+void Form1::Form_SessionEnd(bool mayAsk, int& cancel)
+{
+    // With someone to answer, the close question; without, the draws are
+    // saved, since dropping them silently is never right.
+    if (mayAsk) {
+        Form_QueryUnload(cancel, kAppWindows);
+        if (cancel)
+            return;
+    }
+    if (SaveFiles(mayAsk))
+        Com1->SetTag(""); // the file now holds the list: a later close need not ask
+    else if (mayAsk)
+        cancel = -1; // the logoff waits while the user sees to the folder
+}
+
+// Writes the settings (in the normal window state) and, when modified, the
+// history. A failure is told when mayTell; false when the history could
+// not be written.
+bool Form1::SaveFiles(bool mayTell)
+{
     QString settingsError;
     const bool settingsSaved = WindowState() != 0 || SaveSettings(&settingsError);
     QString historyError;
     const bool historySaved = !Modified() || SaveHistory(&historyError);
-    if (settingsSaved && historySaved)
-        return;
+    if ((settingsSaved && historySaved) || !mayTell)
+        return historySaved;
 
-    // Tell the user which file could not be written and why. A history that
-    // could not be written keeps the window open with every draw still
-    // listed, so the user can close again to retry, or answer No.
     QString message;
     if (!settingsSaved)
         message += QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: %2\n\n")
@@ -120,10 +143,14 @@ void Form1::Form_Unload(int& cancel)
                                   "もう一度閉じてください。")
                        .arg(QDir::toNativeSeparators(HistoryPath()), historyError);
     MsgBox(nullptr, message.trimmed(), kOkOnly | kExclamation, app_.title);
-    if (!historySaved) {
-        SetVisible(true);
-        cancel = -1;
-    }
+    return historySaved;
+}
+
+void Form1::CentreWindow()
+{
+    // Fractions are kept.
+    SetLeft((ScreenWidth() - Width()) / 2);
+    SetTop((ScreenHeight() - Height()) / 2 - 128);
 }
 
 // ---- The history's two edits ----
@@ -321,9 +348,21 @@ QString Form1::HistoryPath() const
     return storage::PathIn(app_.folder, storage::kHistoryFileName);
 }
 
+// A file the data folder does not hold yet is read from the seed folder, so
+// a history kept beside the program is not lost when the data moves to the
+// user's own folder; it is written to the data folder.
+QString Form1::PathToRead(const QString& name) const
+{
+    const QString own = storage::PathIn(app_.folder, name);
+    if (app_.seedFolder.isEmpty() || storage::IsOrdinaryFile(own))
+        return own;
+    const QString seed = storage::PathIn(app_.seedFolder, name);
+    return storage::IsOrdinaryFile(seed) ? seed : own;
+}
+
 void Form1::LoadSettings()
 {
-    const storage::LoadedSettings loaded = storage::ReadSettingsFile(SettingsPath());
+    const storage::LoadedSettings loaded = storage::ReadSettingsFile(PathToRead(storage::kSettingsFileName));
     if (loaded.status == storage::SettingsStatus::Absent)
         return;
     if (loaded.status == storage::SettingsStatus::Rejected) {
@@ -347,12 +386,13 @@ bool Form1::SaveSettings(QString* error)
 
 bool Form1::LoadHistory()
 {
-    storage::LoadedHistory loaded = storage::ReadHistoryFile(HistoryPath());
+    const QString path = PathToRead(storage::kHistoryFileName);
+    storage::LoadedHistory loaded = storage::ReadHistoryFile(path);
     if (!loaded.ok) {
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
                               "データを守るため、終了します。")
-                   .arg(QDir::toNativeSeparators(HistoryPath()), loaded.error),
+                   .arg(QDir::toNativeSeparators(path), loaded.error),
                kOkOnly | kCritical, app_.title);
         return false;
     }

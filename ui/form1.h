@@ -25,8 +25,9 @@ namespace kivora {
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
-    QString folder;    // the program's folder: where kvr.ini and kvr.dat live
+    QString folder;     // the data folder: where kvr.ini and kvr.dat are written
     QString copyright;
+    QString seedFolder; // a file the data folder lacks is read from here (empty: nowhere)
 };
 
 class Form1 : public toolkit::Window {
@@ -68,6 +69,7 @@ protected:
     void Form_Activate() override;
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
+    void Form_SessionEnd(bool mayAsk, int& cancel) override;
 
 private:
     // Construction steps (form1_layout.cpp).
@@ -93,7 +95,11 @@ private:
     void sMenu_Click(int index);
     void ShowDeleteMenu(int button);
 
+    // The first-start placement: centred, 128 twips above the middle.
+    void CentreWindow();
+
     // The files.
+    bool SaveFiles(bool mayTell);
     void LoadSettings();
     bool SaveSettings(QString* error);
     bool LoadHistory();
@@ -101,6 +107,7 @@ private:
     RecordAt HistoryRecords() const; // the items of List1, read in place
     QString SettingsPath() const;
     QString HistoryPath() const;
+    QString PathToRead(const QString& name) const;
 
     AppInfo app_;
 };

@@ -3,6 +3,8 @@
 
 #include "ui/form1.h"
 
+#include "core/version.h"
+
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
@@ -61,15 +63,15 @@ Form1::~Form1()
 
 void Form1::CreateWindowFrame()
 {
-    setWindowTitle(QStringLiteral("Version 1.01"));
+    setWindowTitle(QStringLiteral("Version ") + QString::fromLatin1(kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(716, 418);
     setFont(MakeFont(kUiGothic, 9));
     setAutoFillBackground(true);
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/kivora-32.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/kivora-16.xpm"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/kivora-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/kivora-16.png"), QSize(16, 16));
     setWindowIcon(icon);
 }
 

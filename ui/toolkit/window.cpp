@@ -3,6 +3,8 @@
 #include "core/runtime.h"
 #include "ui/toolkit/units.h"
 
+#include <algorithm>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace kivora::toolkit {
@@ -51,6 +54,14 @@ int PixelsOf(double twips)
 Window::Window()
 {
     qApp->installEventFilter(this);
+    // A logoff or shutdown must not end the program with draws unsaved.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        if (EndSession(mayAsk))
+            manager.cancel();
+        if (mayAsk)
+            manager.release();
+    });
 }
 
 Window::~Window()
@@ -131,6 +142,13 @@ void Window::closeEvent(QCloseEvent* event)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
+bool Window::EndSession(bool mayAsk)
+{
+    int cancel = 0;
+    Form_SessionEnd(mayAsk, cancel);
+    return cancel != 0;
+}
+
 double Window::Left() const { return left_; }
 double Window::Top() const { return top_; }
 
@@ -163,6 +181,27 @@ void Window::moveEvent(QMoveEvent* event)
 
 double Window::Width() const { return frameGeometry().width() * kTwipsPerPixel; }
 double Window::Height() const { return frameGeometry().height() * kTwipsPerPixel; }
+
+bool Window::OnAScreen() const
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    return IsReachable(QRect(QPoint(PixelsOf(left_), PixelsOf(top_)), outer), areas);
+}
+
+bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas)
+{
+    constexpr int kTitleBarRows = 24, kGripWidth = 64, kGripRows = 4;
+    const QRect titleBar(outer.topLeft(), QSize(outer.width(), kTitleBarRows));
+    for (const QRect& area : availableAreas) {
+        const QRect grip = area.intersected(titleBar);
+        if (grip.width() >= std::min(kGripWidth, outer.width()) && grip.height() >= kGripRows)
+            return outer.width() <= area.width() && outer.height() <= area.height();
+    }
+    return false;
+}
 
 int Window::WindowState() const
 {

@@ -38,6 +38,10 @@ public:
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
     int WindowState() const; // 0 normal, 1 minimised, 2 maximised
+    // False when the position would leave the title bar out of reach or the
+    // window larger than the screen area it stands on (a position saved on
+    // a monitor that is gone, or at another display scale).
+    bool OnAScreen() const;
     bool Enabled() const { return inputEnabled_; }
     void SetEnabled(bool enabled);
     void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
@@ -49,11 +53,19 @@ public:
     // start a handler in the middle of another.
     void DoEvents();
 
+    // The desktop session is ending (logoff, shutdown): raises SessionEnd.
+    // The session manager's commit request comes here; tests call it too.
+    // True when the window asks the session to go on.
+    bool EndSession(bool mayAsk);
+
 protected:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
     virtual void Form_QueryUnload(int& cancel, int unloadMode) { (void)cancel; (void)unloadMode; }
     virtual void Form_Unload(int& cancel) { (void)cancel; }
+    // mayAsk: the session manager lets the program talk to the user. Setting
+    // cancel asks it to stop the logoff, where the platform allows that.
+    virtual void Form_SessionEnd(bool mayAsk, int& cancel) { (void)mayAsk; (void)cancel; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -72,6 +84,15 @@ private:
     bool activated_ = false;
     QPointer<CommandButton> defaultButton_;
 };
+
+// Whether a window whose outer frame is `outer` (pixels) can be reached on
+// one of the screens' available areas: one area holds enough of its title
+// bar to grab it, 64 pixels of its width on 4 of its rows, and is large
+// enough for the whole window.
+bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas);
+
+// QueryUnload's reasons that the window tells apart.
+inline constexpr int kFormControlMenu = 0, kAppWindows = 2;
 
 // Message box styles and answers of the classic model.
 inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kQuestion = 32, kExclamation = 48, kCritical = 16;

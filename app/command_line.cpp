@@ -1,0 +1,63 @@
+#include "command_line.h"
+
+#include "core/version.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace kivora {
+
+namespace {
+
+struct Options {
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("このヘルプを表示します。")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("バージョン情報を表示します。")};
+    QCommandLineOption dataDir{
+        QStringLiteral("data-dir"),
+        QStringLiteral("設定ファイル kvr.ini とデータファイル kvr.dat を置くフォルダー（なければ作成します）。"),
+        QStringLiteral("フォルダー")};
+
+    Options()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("1〜43 から六つの数字を選ぶ抽選の結果を記録し、最新 N 回の出現回数をグラフに表示します。"));
+        parser.addOptions({help, version, dataDir});
+    }
+};
+
+} // namespace
+
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Kivora"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+}
+
+void AnswerHelpOrVersion(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetApplicationNames();
+    QTranslator qtbase; // the parser's own words ("使い方", "オプション")
+    if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtbase);
+
+    Options options;
+    (void)options.parser.parse(QCoreApplication::arguments()); // errors are told later, once
+    if (options.parser.isSet(options.help))
+        options.parser.showHelp(0);
+    if (options.parser.isSet(options.version))
+        options.parser.showVersion();
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    Options options;
+    options.parser.process(arguments);
+    return {options.parser.value(options.dataDir)};
+}
+
+} // namespace kivora

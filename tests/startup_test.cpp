@@ -1,0 +1,288 @@
+// What the program settles before its window opens: the data folder, one
+// instance per data folder whatever the environment, and the options.
+
+#include "command_line.h"
+#include "data_folder.h"
+#include "single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivora;
+
+namespace {
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+bool IsRoot()
+{
+#ifdef Q_OS_UNIX
+    return qEnvironmentVariable("USER") == QLatin1String("root") || QFileInfo(QDir::homePath()).ownerId() == 0;
+#else
+    return false;
+#endif
+}
+
+// A lock left by a process that has ended, as after a crash or a kill.
+void WriteDeadOwnersLock(const QString& folder)
+{
+    QProcess ended;
+    ended.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(ended.waitForFinished());
+    const qint64 deadPid = ended.processId() ? ended.processId() : 999999;
+    QFile lock(LockFilePathFor(folder));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(deadPid) + "\nkivora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dataFolder_data();
+    void dataFolder();
+    void dataFolderThatCannotBeMade();
+
+    void secondInstanceOnTheSameFolderIsRefused_data();
+    void secondInstanceOnTheSameFolderIsRefused();
+    void otherFoldersRunSideBySide();
+    void lockOfADeadOwnerIsTakenOver();
+    void lockIsHiddenSharedLikeTheFolderAndGoneAfterUse();
+
+    void programStartsOncePerDataFolder();
+    void versionAndHelp();
+};
+
+void StartupTest::dataFolder_data()
+{
+    QTest::addColumn<QString>("program");  // relative to a scratch folder; "-" names a file, not a folder
+    QTest::addColumn<QString>("requested"); // --data-dir, relative to the scratch folder
+    QTest::addColumn<QString>("expected");  // "program", "user" or the requested folder
+    QTest::addColumn<bool>("readOnlyProgram");
+
+    QTest::newRow("program folder writable")  << "bin" << "" << "program" << false;
+    QTest::newRow("program folder read-only") << "bin" << "" << "user" << true;
+    QTest::newRow("program folder unusable")  << "-" << "" << "user" << false;
+    QTest::newRow("--data-dir wins")          << "bin" << "shared/kivora" << "shared/kivora" << false;
+    QTest::newRow("--data-dir on read-only")  << "bin" << "shared" << "shared" << true;
+}
+
+void StartupTest::dataFolder()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, requested);
+    QFETCH(QString, expected);
+    QFETCH(bool, readOnlyProgram);
+    if (readOnlyProgram && IsRoot())
+        QSKIP("root writes into a read-only folder; the unusable row covers the fallback");
+
+    QTemporaryDir scratch;
+    const QString programFolder = scratch.filePath(program == "-" ? QStringLiteral("afile") : program);
+    if (program == "-") {
+        QFile file(programFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(programFolder));
+    }
+    if (readOnlyProgram)
+        QVERIFY(QFile::setPermissions(programFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString userFolder = scratch.filePath(QStringLiteral("home/.local/share/Kivora")); // not there yet
+
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(scratch.path()); // a relative --data-dir is taken from here
+    const DataFolder chosen = ChooseDataFolder(QDir::toNativeSeparators(programFolder), userFolder, requested);
+    QDir::setCurrent(cwd);
+    QFile::setPermissions(programFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QVERIFY2(chosen.error.isEmpty(), qPrintable(chosen.error));
+    if (expected == "program") {
+        QCOMPARE(chosen.path, QDir::toNativeSeparators(programFolder));
+        QCOMPARE(chosen.seedFolder, QString());
+    } else if (expected == "user") {
+        QCOMPARE(chosen.path, QDir::toNativeSeparators(userFolder));
+        QVERIFY(QFileInfo(userFolder).isDir()); // made for the lock and the first save
+        QCOMPARE(chosen.seedFolder, QDir::toNativeSeparators(programFolder)); // an earlier history is read from there
+    } else {
+        QCOMPARE(chosen.path, QDir::toNativeSeparators(scratch.filePath(expected)));
+        QVERIFY(QFileInfo(chosen.path).isDir());
+        QCOMPARE(chosen.seedFolder, QString());
+    }
+    if (program != "-")
+        QCOMPARE(Entries(programFolder), QStringList()); // the probe left nothing behind
+}
+
+void StartupTest::dataFolderThatCannotBeMade()
+{
+    QTemporaryDir scratch;
+    QFile blocker(scratch.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QString underAFile = scratch.filePath(QStringLiteral("file/Kivora"));
+
+    const DataFolder requested = ChooseDataFolder(scratch.path(), QString(), underAFile);
+    QCOMPARE(requested.path, QString());
+    QVERIFY(requested.error.contains(QDir::toNativeSeparators(underAFile)));
+
+    const DataFolder user = ChooseDataFolder(blocker.fileName(), underAFile, QString());
+    QCOMPARE(user.path, QString());
+    QVERIFY(!user.error.isEmpty());
+}
+
+void StartupTest::secondInstanceOnTheSameFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("secondPath"); // how the second start names the folder
+    QTest::addColumn<QByteArray>("secondTmpDir");
+
+    QTest::newRow("same path")            << "%1" << QByteArray();
+    QTest::newRow("other TMPDIR")         << "%1" << QByteArray("%1/other-tmp");
+    QTest::newRow("missing TMPDIR")       << "%1" << QByteArray("/no/such/folder");
+    QTest::newRow("path with ./ and ..")  << "%1/./sub/.." << QByteArray();
+#ifdef Q_OS_UNIX
+    QTest::newRow("through a symlink")    << "%1-link" << QByteArray();
+#endif
+}
+
+void StartupTest::secondInstanceOnTheSameFolderIsRefused()
+{
+    QFETCH(QString, secondPath);
+    QFETCH(QByteArray, secondTmpDir);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QDir().mkpath(folder + "/other-tmp"));
+    QVERIFY(QFile::link(folder, folder + "-link") || !secondPath.endsWith("-link"));
+
+    SingleInstance first(folder);
+    QVERIFY(first.IsFirst());
+
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    if (!secondTmpDir.isEmpty())
+        qputenv("TMPDIR", QString::fromUtf8(secondTmpDir).arg(folder).toUtf8());
+    SingleInstance second(secondPath.arg(folder));
+    const bool secondRuns = second.IsFirst();
+    qputenv("TMPDIR", tmpBefore);
+    QVERIFY(!secondRuns);
+}
+
+void StartupTest::otherFoldersRunSideBySide()
+{
+    QTemporaryDir one, two;
+    SingleInstance a(one.path()), b(two.path());
+    QVERIFY(a.IsFirst());
+    QVERIFY(b.IsFirst());
+}
+
+void StartupTest::lockOfADeadOwnerIsTakenOver()
+{
+    QTemporaryDir folder;
+    WriteDeadOwnersLock(folder.path());
+    SingleInstance next(folder.path());
+    QVERIFY(next.IsFirst());
+}
+
+void StartupTest::lockIsHiddenSharedLikeTheFolderAndGoneAfterUse()
+{
+    QTemporaryDir folder;
+    {
+        SingleInstance only(folder.path());
+        QVERIFY(only.IsFirst());
+        QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral(".kvr.lock")});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()); // hidden
+        QVERIFY(QFileInfo(LockFilePathFor(folder.path())).permissions() & QFileDevice::WriteOwner);
+    }
+    QCOMPARE(Entries(folder.path()), QStringList()); // a normal end leaves nothing
+
+#ifdef Q_OS_UNIX
+    // A folder that a group shares: each member may clear a dead member's lock.
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    QVERIFY(QFile::setPermissions(folder.path(), shared));
+    SingleInstance member(folder.path());
+    QVERIFY(member.IsFirst());
+    const auto lock = QFileInfo(LockFilePathFor(folder.path())).permissions();
+    QVERIFY(lock & QFileDevice::WriteGroup);
+    QVERIFY(!(lock & QFileDevice::WriteOther));
+#endif
+}
+
+// The built program: a second start on the same files ends at once and
+// silently, whatever its TMPDIR, current directory or path to the folder;
+// once the first is killed, the next start runs.
+void StartupTest::programStartsOncePerDataFolder()
+{
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("elsewhere"))));
+    QString other = data;
+#ifdef Q_OS_UNIX
+    other = scratch.filePath(QStringLiteral("data-link"));
+    QVERIFY(QFile::link(data, other));
+#endif
+    auto start = [&](QProcess& p, const QString& folder, const QString& tmp, const QString& cwd) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("TEMP"), tmp);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd);
+        p.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--data-dir"), folder});
+        QVERIFY(p.waitForStarted());
+    };
+
+    QProcess first;
+    start(first, data, scratch.path(), scratch.path());
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(LockFilePathFor(data)); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(data + "/kvr.ini") || first.state() == QProcess::Running; }));
+
+    QProcess second;
+    start(second, other, QStringLiteral("/no/such/folder"), scratch.filePath(QStringLiteral("elsewhere")));
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAll(), QByteArray());
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(Entries(data), QStringList{QStringLiteral(".kvr.lock")}); // the second wrote nothing
+
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QProcess third;
+    start(third, other, scratch.path(), scratch.path());
+    QVERIFY(!third.waitForFinished(1500)); // it runs: the dead owner's lock did not stop it
+    third.kill();
+    QVERIFY(third.waitForFinished());
+}
+
+void StartupTest::versionAndHelp()
+{
+    QProcess version;
+    version.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(version.waitForFinished());
+    QCOMPARE(version.exitCode(), 0);
+    QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("Kivora 1.01"));
+
+    QProcess help;
+    help.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished());
+    QCOMPARE(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("--data-dir <フォルダー>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("kvr.dat")), qPrintable(text));
+
+    QProcess wrong;
+    wrong.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--no-such-option")});
+    QVERIFY(wrong.waitForFinished());
+    QCOMPARE(wrong.exitCode(), 1);
+    QVERIFY(!wrong.readAllStandardError().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "startup_test.moc"
