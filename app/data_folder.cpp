@@ -17,6 +17,13 @@ DataFolder Made(const QString& folder, const QString& seedFolder)
     return {absolute, seedFolder, QString()};
 }
 
+// Inside a macOS application bundle: never a place for data, even where
+// an administrator may write (files there break the bundle's signature).
+bool InsideAppBundle(const QString& folder)
+{
+    return QDir::fromNativeSeparators(folder).endsWith(QStringLiteral(".app/Contents/MacOS"));
+}
+
 } // namespace
 
 bool CanCreateFileIn(const QString& folder)
@@ -34,7 +41,7 @@ DataFolder ChooseDataFolder(const QString& programFolder, const QString& userFol
 {
     if (!requested.isEmpty())
         return Made(requested, QString());
-    if (CanCreateFileIn(programFolder))
+    if (!InsideAppBundle(programFolder) && CanCreateFileIn(programFolder))
         return {QDir::toNativeSeparators(programFolder), QString(), QString()};
     if (userFolder.isEmpty())
         return {QString(), QString(), QStringLiteral("ユーザーのデータフォルダーが見つかりません。")};

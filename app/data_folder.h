@@ -2,7 +2,8 @@
 // Where kvr.ini and kvr.dat live, decided once at start.
 //
 // The program's own folder keeps them when its user can create files there
-// (a copy unpacked anywhere, carried on a stick). An installed program's
+// (a copy unpacked anywhere, carried on a stick), unless it lies inside a
+// macOS application bundle. An installed program's
 // folder is not the user's to write, so the files then go to the user's own
 // application data folder, and a history left in the program's folder by an
 // earlier portable use is read from there until the first save moves it.

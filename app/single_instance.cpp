@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <windows.h>
 #endif
 

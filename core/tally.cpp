@@ -17,7 +17,13 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n)
 {
     if (n == 0)
         return " データがありません";
-    return " " + DecimalText(recordCount) + "件中、最新 " + DecimalText(n) + "件を集計";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on a chain of std::string +.
+    std::string caption = " ";
+    caption += DecimalText(recordCount);
+    caption += "件中、最新 ";
+    caption += DecimalText(n);
+    caption += "件を集計";
+    return caption;
 }
 
 void CountRecord(TallyTable& table, std::string_view record)

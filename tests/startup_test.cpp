@@ -35,8 +35,10 @@ void WriteDeadOwnersLock(const QString& folder)
 {
     QProcess ended;
     ended.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId(); // known only while it runs
+    QVERIFY(deadPid > 0);
     QVERIFY(ended.waitForFinished());
-    const qint64 deadPid = ended.processId() ? ended.processId() : 999999;
     QFile lock(LockFilePathFor(folder));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(deadPid) + "\nkivora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
@@ -72,6 +74,7 @@ void StartupTest::dataFolder_data()
     QTest::newRow("program folder writable")  << "bin" << "" << "program" << false;
     QTest::newRow("program folder read-only") << "bin" << "" << "user" << true;
     QTest::newRow("program folder unusable")  << "-" << "" << "user" << false;
+    QTest::newRow("inside a macOS bundle")    << "Kivora.app/Contents/MacOS" << "" << "user" << false;
     QTest::newRow("--data-dir wins")          << "bin" << "shared/kivora" << "shared/kivora" << false;
     QTest::newRow("--data-dir on read-only")  << "bin" << "shared" << "shared" << true;
 }
@@ -263,6 +266,9 @@ void StartupTest::programStartsOncePerDataFolder()
 
 void StartupTest::versionAndHelp()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a window program on Windows shows these texts in a message box, not on standard output");
+#endif
     QProcess version;
     version.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
     QVERIFY(version.waitForFinished());
@@ -277,7 +283,10 @@ void StartupTest::versionAndHelp()
     QVERIFY2(text.contains(QStringLiteral("--data-dir <フォルダー>")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("kvr.dat")), qPrintable(text));
 
-    QProcess wrong;
+    QProcess wrong; // told once the toolkit has taken its own options, so it needs a screen
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    wrong.setProcessEnvironment(env);
     wrong.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--no-such-option")});
     QVERIFY(wrong.waitForFinished());
     QCOMPARE(wrong.exitCode(), 1);

@@ -19,8 +19,11 @@ install_to() {
   "$cmake" --install "$build" --prefix "$prefix" "$@" >/dev/null
 }
 
-# Stripped means no DWARF left; a developer build's program has it.
-has_debug_info() { readelf --section-headers --wide "$1" | grep -q '\.debug_info'; }
+# A developer build's program carries DWARF; a stripped one has neither that
+# nor a symbol table (a Release build has no DWARF to begin with).
+sections() { readelf --section-headers --wide "$1"; }
+has_debug_info() { sections "$1" | grep -q '\.debug_info'; }
+is_stripped() { ! sections "$1" | grep -qE '\.symtab|\.debug_'; }
 
 # Width and height from the PNG header (IHDR starts at byte 16, big-endian).
 png_size() {
@@ -35,17 +38,17 @@ root=$scratch/default
 install_to "$root" --config "$config"
 
 expected=(
-  bin/kivora
-  share/applications/$id.desktop
-  share/doc/kivora/LICENSE
-  share/icons/hicolor/128x128/apps/$id.png
-  share/icons/hicolor/16x16/apps/$id.png
-  share/icons/hicolor/256x256/apps/$id.png
-  share/icons/hicolor/32x32/apps/$id.png
-  share/icons/hicolor/48x48/apps/$id.png
-  share/icons/hicolor/64x64/apps/$id.png
-  share/icons/hicolor/scalable/apps/$id.svg
-  share/metainfo/$id.metainfo.xml
+  "bin/kivora"
+  "share/applications/$id.desktop"
+  "share/doc/kivora/LICENSE"
+  "share/icons/hicolor/128x128/apps/$id.png"
+  "share/icons/hicolor/16x16/apps/$id.png"
+  "share/icons/hicolor/256x256/apps/$id.png"
+  "share/icons/hicolor/32x32/apps/$id.png"
+  "share/icons/hicolor/48x48/apps/$id.png"
+  "share/icons/hicolor/64x64/apps/$id.png"
+  "share/icons/hicolor/scalable/apps/$id.svg"
+  "share/metainfo/$id.metainfo.xml"
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if ! diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(echo "$actual") >"$scratch/layout.diff"; then
@@ -61,8 +64,15 @@ for dir in "$root"/share/icons/hicolor/*x*/; do
 done
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is not an SVG"
 
-# As installed, the metainfo's launchable must find the desktop entry and
-# the entry's icon a hicolor icon.
+# As installed, the menu entry must find its program and its icon, and the
+# metainfo's launchable the entry.
+entry=$root/share/applications/$id.desktop
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[ -x "$root/bin/$program" ] || fail "Exec=$program is not an installed program"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for file in hicolor/48x48/apps/$icon.png hicolor/scalable/apps/$icon.svg; do
+  [ -f "$root/share/icons/$file" ] || fail "Icon=$icon: no share/icons/$file"
+done
 if ! appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1; then
   fail "appstreamcli validate-tree on the installed tree:"
   cat "$scratch/tree.log" >&2
@@ -71,15 +81,15 @@ fi
 # ---- stripping ----
 case $config in
   Release | MinSizeRel)
-    ! has_debug_info "$root/bin/kivora" || fail "a $config install keeps debug info"
+    is_stripped "$root/bin/kivora" || fail "a $config install is not stripped"
     ;;
   *)
     has_debug_info "$root/bin/kivora" || fail "a $config install lost its debug info (only --strip should drop it)"
     install_to "$scratch/strip" --strip
-    ! has_debug_info "$scratch/strip/bin/kivora" || fail "--strip left debug info"
+    is_stripped "$scratch/strip/bin/kivora" || fail "--strip did not strip"
     # The same program installed as a Release is stripped without being asked.
     install_to "$scratch/release" --config Release
-    ! has_debug_info "$scratch/release/bin/kivora" || fail "a Release install keeps debug info"
+    is_stripped "$scratch/release/bin/kivora" || fail "a Release install is not stripped"
     ;;
 esac
 

@@ -44,10 +44,13 @@ wait_for() {
 start_x() {
   local want=${1:-}; shift || true
   if [ -n "$want" ]; then
+    # Else a client would reach the server already there and take it for ours.
+    [ ! -e "/tmp/.X${want#:}-lock" ] || fail "display $want is in use already"
     Xvfb "$want" -screen 0 1024x768x24 -nolisten tcp -noreset "$@" </dev/null >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
+    local xvfb=$!
+    pids+=("$xvfb")
     export DISPLAY=$want
-    x_up() { xprop -root >/dev/null 2>&1; }
+    x_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root >/dev/null 2>&1; }
     wait_for 10 "Xvfb to start on $want" x_up
   else
     exec 3>"$work/display"
@@ -72,9 +75,11 @@ start_x() {
 # ---- the program's windows ----
 
 # Visible top-level windows of the program, one "id override-redirect" per line.
+# --all: xdotool matches any one of the conditions otherwise, so another
+# program's window of the same class would count.
 program_windows() {
   local id
-  for id in $(xdotool search --onlyvisible --pid "$app_pid" --class '^kivora$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --class '^kivora$' 2>/dev/null); do
     if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
       echo "$id yes"
     else
@@ -98,7 +103,7 @@ window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 # geometry, which counts a reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
+  found=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
     fail "no window titled Kivora appeared"
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
