@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "storage/file_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,19 +15,6 @@
 namespace kivora {
 
 namespace {
-
-// Whoever may write into the folder may also open (and so clear) the lock:
-// the lock takes the folder's write permissions as read and write bits.
-void ShareLikeFolder(const QString& lockPath, const QString& folder)
-{
-    const QFileDevice::Permissions dir = QFileInfo(folder).permissions();
-    QFileDevice::Permissions lock = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (dir & QFileDevice::WriteGroup)
-        lock |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
-    if (dir & QFileDevice::WriteOther)
-        lock |= QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QFile::setPermissions(lockPath, lock);
-}
 
 void Hide(const QString& lockPath)
 {
@@ -48,7 +37,7 @@ QString LockFilePathFor(const QString& dataFolder)
 }
 
 SingleInstance::SingleInstance(const QString& dataFolder)
-    : path_(LockFilePathFor(dataFolder)), folder_(dataFolder), lock_(path_)
+    : path_(LockFilePathFor(dataFolder)), lock_(path_)
 {
     // A running instance may hold the lock for weeks; only a dead owner frees it.
     lock_.setStaleLockTime(0);
@@ -57,7 +46,7 @@ SingleInstance::SingleInstance(const QString& dataFolder)
 bool SingleInstance::IsFirst()
 {
     if (lock_.tryLock(0)) {
-        ShareLikeFolder(path_, folder_);
+        storage::ShareWithFolderWriters(path_); // so any of them may clear it after a crash
         Hide(path_);
         return true;
     }

@@ -21,7 +21,6 @@ public:
 
 private:
     QString path_;
-    QString folder_;
     QLockFile lock_;
 };
 

@@ -69,7 +69,20 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
         *error = file.errorString();
         return false;
     }
+    ShareWithFolderWriters(path);
     return true;
+}
+
+void ShareWithFolderWriters(const QString& path)
+{
+    const QFileDevice::Permissions folder = QFileInfo(QFileInfo(path).absolutePath()).permissions();
+    QFileDevice::Permissions file = QFile::permissions(path);
+    if (folder & QFileDevice::WriteGroup)
+        file |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    if (folder & QFileDevice::WriteOther)
+        file |= QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (file != QFile::permissions(path))
+        QFile::setPermissions(path, file);
 }
 
 } // namespace kivora::storage

@@ -22,6 +22,11 @@ bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error);
 // the previous file whole. On failure returns false and a readable reason.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
+// Whoever may write into the file's folder may also replace the file: a
+// folder that a group shares (or everyone) gives the file the same write
+// access, so the next member's save is not refused. Owner bits are kept.
+void ShareWithFolderWriters(const QString& path);
+
 // The text from pos up to the next of the separators, which is consumed too;
 // CR LF counts as one separator. Advances pos past what it took.
 std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_view separators);

@@ -22,6 +22,7 @@
 #if defined(Q_OS_UNIX) && __has_include(<sys/resource.h>)
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #define KIVORA_HAS_FILE_SIZE_LIMIT
 #endif
 
@@ -163,6 +164,8 @@ private slots:
     void saveReplacesOldFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveInASharedFolderLetsTheOthersReplaceIt_data();
+    void saveInASharedFolderLetsTheOthersReplaceIt();
 };
 
 void StorageTest::pathIn_data()
@@ -454,6 +457,43 @@ void StorageTest::failedSaveKeepsOldFile()
     QVERIFY(!error.isEmpty());
     QCOMPARE(ReadBytes(kept), old);
     QCOMPARE(Listing(dir.path()), before); // no temporary file left behind
+}
+
+void StorageTest::saveInASharedFolderLetsTheOthersReplaceIt_data()
+{
+    using P = QFileDevice;
+    QTest::addColumn<int>("folder"); // QFileDevice::Permissions of the folder
+    QTest::addColumn<bool>("groupMayWrite");
+    QTest::addColumn<bool>("othersMayWrite");
+
+    const int owner = P::ReadOwner | P::WriteOwner | P::ExeOwner;
+    const int group = P::ReadGroup | P::ExeGroup, others = P::ReadOther | P::ExeOther;
+    QTest::newRow("own folder")         << (owner | group | others) << false << false;
+    QTest::newRow("group shares it")    << (owner | group | P::WriteGroup | others) << true << false;
+    QTest::newRow("everyone shares it") << (owner | group | P::WriteGroup | others | P::WriteOther) << true << true;
+}
+
+void StorageTest::saveInASharedFolderLetsTheOthersReplaceIt()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, folder);
+    QFETCH(bool, groupMayWrite);
+    QFETCH(bool, othersMayWrite);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(folder)));
+    const QString path = dir.filePath("kvr.dat");
+    QString error;
+    const mode_t umaskBefore = ::umask(022); // the usual one, which alone would keep the others out
+    const bool saved = WriteWholeFile(path, "05 09 17 23 38 41\r\n", &error);
+    ::umask(umaskBefore);
+    QVERIFY2(saved, qPrintable(error));
+    const QFileDevice::Permissions file = QFile::permissions(path);
+    QVERIFY(file & QFileDevice::WriteOwner);
+    QCOMPARE(bool(file & QFileDevice::WriteGroup), groupMayWrite);
+    QCOMPARE(bool(file & QFileDevice::WriteOther), othersMayWrite);
+#else
+    QSKIP("group and other write bits are Unix permissions");
+#endif
 }
 
 QTEST_GUILESS_MAIN(StorageTest)

@@ -9,15 +9,16 @@
 # (kvtest...) and a group, and removes all of it again at exit, with every
 # package that the install pulled in. Exits 77 (skipped) when not root.
 # KIVORA_TEST_DISPLAY=:N runs the X server on that display number.
-set -euo pipefail
+set -Eeuo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: the install test needs root (it installs the package and creates users)." >&2
   exit 77
 fi
 
-# The whole run has a budget; timeout sends TERM, and the trap below cleans up.
-budget=300
+# The whole run has a budget (seconds); timeout sends TERM, and the trap
+# below cleans up. A run takes well under a minute.
+budget=${KIVORA_INSTALL_TEST_BUDGET:-300}
 if [ -z "${KIVORA_INSTALL_TEST_TIMED:-}" ]; then
   export KIVORA_INSTALL_TEST_TIMED=$budget
   exec timeout --kill-after=30 "$budget" bash "$0" "$@"
@@ -44,6 +45,7 @@ work=$(mktemp -d "/tmp/kivora-install.XXXXXX")
 chmod 755 "$work" # the users reach their runtime folders and the shared folder in here
 shots=${2:-$work/shots}
 mkdir -p "$shots"
+rm -f "$shots"/*.png
 
 pids=()      # every process started here; stopped newest first at exit
 users=()     # users created here
@@ -62,7 +64,7 @@ cleanup() {
   done
   for u in "${users[@]}"; do userdel -r "$u" 2>/dev/null || echo "warning: could not remove user $u" >&2; done
   if [ -n "$group" ]; then groupdel "$group" 2>/dev/null || true; fi
-  if [ -n "$installed" ]; then
+  if [ -n "$installed" ] && dpkg-query -W kivora >/dev/null 2>&1; then
     apt-get -o DPkg::Lock::Timeout=120 remove -y kivora "${pulled[@]}" >"$work/remove.log" 2>&1 ||
       { echo "warning: apt-get remove failed:" >&2; tail -n 20 "$work/remove.log" >&2; }
   fi
@@ -71,6 +73,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'echo "FAIL: [$check] stopped by a signal or the ${budget}s time budget" >&2; exit 1' INT TERM
+trap 'echo "FAIL: [$check] line $LINENO failed: $BASH_COMMAND" >&2' ERR
 
 fail() {
   echo "FAIL: [$check] $*" >&2
@@ -97,11 +100,13 @@ installed=yes
   fail "apt-get install failed"
 installed_packages >"$work/after"
 # What the install pulled in: new packages that apt marked as automatic.
-mapfile -t pulled < <(comm -13 "$work/before" "$work/after" | sed 's/:.*//' | grep -vx kivora |
+mapfile -t pulled < <(comm -13 "$work/before" "$work/after" | sed 's/:.*//' | { grep -vx kivora || true; } |
   sort | comm -12 - <(apt-mark showauto | sed 's/:.*//' | sort))
 log "the install pulled in: ${pulled[*]:-nothing}"
 status=$(dpkg -s kivora | awk -F': ' '$1 == "Status" { print $2 }')
 [ "$status" = "install ok installed" ] || fail "dpkg -s kivora says: $status"
+[ "$(dpkg-query -W -f='${Version} ${Depends}' kivora)" = "$(dpkg-deb -f "$deb" Version) $depends" ] ||
+  fail "the installed kivora is not the given package: $(dpkg-query -W -f='${Version} ${Depends}' kivora)"
 [ -x /usr/bin/kivora ] || fail "the package installed no /usr/bin/kivora"
 
 # Every declared dependency is installed (one of its alternatives, at the
@@ -138,39 +143,39 @@ pass "installed; Depends: $depends"
 check="dependencies"
 apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
   --no-breaks --no-replaces --no-enhances kivora 2>/dev/null | grep -v '^[ <]' | sed 's/:.*//' | sort -u >"$work/closure"
-owner() { # path: the package that holds it (usrmerge: /lib is /usr/lib)
-  local p out
+{ xargs dpkg -L <"$work/closure" 2>/dev/null || true; } | sort -u >"$work/closure-files"
+reached() { # path: a file of a package the Depends reach (usrmerge: /lib is /usr/lib)
+  local p
   for p in "$1" "/usr${1#/usr}" "${1#/usr}" "$(realpath "$1")"; do
-    out=$(dpkg -S "$p" 2>/dev/null) || continue
-    out=${out%%$'\n'*}
-    echo "${out%%:*}"
-    return 0
+    grep -qxF "$p" "$work/closure-files" && return 0
   done
   return 1
 }
-from_dependencies() { # what path...: each path's package must be reached
+from_dependencies() { # what path...
   local what=$1 path pkg; shift
   for path; do
-    pkg=$(owner "$path") || fail "$what $path belongs to no package"
-    grep -qx "$pkg" "$work/closure" || fail "$what $path comes from $pkg, which the package's Depends do not reach"
+    reached "$path" && continue
+    pkg=$(dpkg -S "$path" 2>/dev/null | cut -d: -f1 | head -n1 || true)
+    fail "$what $path comes from ${pkg:-no package}, which the package's Depends do not reach"
   done
 }
-libraries_of() { # binary: the paths ldd resolves; fails on any it cannot find
+libraries_of() { # binary: sets libs to the paths ldd resolves; fails on any it cannot find
   local out
   out=$(ldd "$1") || fail "ldd $1 failed"
   if grep -q 'not found' <<<"$out"; then fail "ldd $1 does not find: $(grep 'not found' <<<"$out" | xargs)"; fi
-  awk '$2 == "=>" && $3 ~ /^\// { print $3 }' <<<"$out"
+  mapfile -t libs < <(awk '$2 == "=>" && $3 ~ /^\// { print $3 }' <<<"$out")
+  ((${#libs[@]})) || fail "ldd $1 lists no libraries"
 }
-mapfile -t libs < <(libraries_of /usr/bin/kivora)
+libraries_of /usr/bin/kivora
 from_dependencies "library" "${libs[@]}"
-xcb=$(xargs dpkg -L <"$work/closure" 2>/dev/null | grep '/plugins/platforms/libqxcb\.so$' | head -n1 || true)
+xcb=$(grep -m1 '/plugins/platforms/libqxcb\.so$' "$work/closure-files" || true)
 [ -n "$xcb" ] || fail "no package the Depends reach holds Qt's xcb platform plugin (libqxcb.so)"
-mapfile -t libs < <(libraries_of "$xcb")
+libraries_of "$xcb"
 from_dependencies "library of the xcb plugin:" "${libs[@]}"
 mapfile -t fonts < <(fc-list ':lang=ja' file | sed 's/: *$//')
 found=""
 for f in "${fonts[@]}"; do
-  pkg=$(owner "$f") && grep -qx "$pkg" "$work/closure" && { found=$f; break; }
+  if reached "$f"; then found=$f; break; fi
 done
 [ -n "$found" ] || fail "no Japanese font comes from the package's dependencies (Japanese fonts here: ${fonts[*]:-none})"
 qm=/usr/share/qt6/translations/qtbase_ja.qm
@@ -210,7 +215,7 @@ as_user() {
     DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/run-$u" QT_QPA_PLATFORM=xcb "${envs[@]}" /usr/bin/kivora "$@")
 }
 
-run_umask=022
+run_umask=022 # Debian's default for users
 # launch <user> <folder to start in> [VAR=value...] -- [argument...]: starts
 # the program and waits until it runs. Sets job (runuser, which waits for the
 # program and ends with its status) and app_pid (the program itself).
@@ -235,12 +240,16 @@ launch() {
   pids+=("$app_pid")
 }
 
+# The folder's entries with size and time. Not the folder's own time: a start
+# that finds another user's lock briefly makes QLockFile's .rmlock beside it.
+files_in() { folder_listing "$1" | grep -v '^\. '; }
+
 # refused <what> <data folder> <user> <folder to start in> [VAR=value...] --
 # [argument...]: while the program started last (app_pid) runs on the data
 # folder, this start must end at once, with status 0, touching nothing there.
 refused() {
   local what=$1 folder=$2 u=$3 cwd=$4 before t0 ms rc=0; shift 4
-  before=$(folder_listing "$folder")
+  before=$(files_in "$folder")
   as_user "$u" "$@"
   t0=$(now_ms)
   (cd "$cwd" && umask "$run_umask" && exec timeout --kill-after=2 10 "${cmd[@]}") </dev/null >>"$work/kivora-$u.log" 2>&1 || rc=$?
@@ -249,8 +258,8 @@ refused() {
   [ "$rc" = 0 ] || fail "$what: the second start ended with status $rc"
   ((ms < 3000)) || fail "$what: the second start took $ms ms to end"
   kill -0 "$app_pid" 2>/dev/null || fail "$what: the first program ended when the second started"
-  [ "$(folder_listing "$folder")" = "$before" ] ||
-    fail "$what: the second start changed the data folder: $(folder_listing "$folder" | xargs)"
+  [ "$(files_in "$folder")" = "$before" ] ||
+    fail "$what: the second start changed the data folder: $(files_in "$folder" | xargs)"
   log "$what: the second start ended with status 0 after $ms ms"
 }
 
@@ -335,17 +344,18 @@ pass "B's and A's next starts ran; A's stale lock was taken over"
 # =====================================================================
 # 4. Never two programs on one data folder, however it is named.
 # =====================================================================
-# a) Two users, one shared folder: setgid, group-writable, umask 002 as
-#    usual for a group that shares files.
+# a) Two users, one shared folder: setgid and group-writable, with Debian's
+#    usual umask 022: the program gives its files the folder's group write
+#    access, so each may replace the other's.
 check="4a shared folder"
 shared=$work/shared
 mkdir "$shared"
 chgrp "$group" "$shared"
 chmod 2770 "$shared"
-run_umask=002
+run_umask=022
 launch "$user_a" / -- --data-dir "$shared"
 find_main
-wait_chart "A on the shared folder" 
+wait_chart "A on the shared folder"
 type_draw "$draw2"
 wait_chart "A's draw on the shared folder" "$draw2"
 refused "B beside A on the shared folder" "$shared" "$user_b" / -- --data-dir "$shared"
@@ -362,6 +372,9 @@ wait_chart "B's draw on the shared folder" "$draw2" "$draw3"
 close_saving "" "$job"
 expect_file "$shared/kvr.dat" "$(dat "$draw2" "$draw3")" "B's save to the shared folder"
 
+# A dead program's lock must not block the other user even with umask 022:
+# the folder's mode alone says who may clear it.
+run_umask=022
 launch "$user_a" / -- --data-dir "$shared"
 find_main
 kill -9 "$app_pid"
@@ -372,7 +385,6 @@ find_main
 wait_chart "B after A was killed on the shared folder" "$draw2" "$draw3"
 close_unchanged "$job"
 expect_no_lock "$shared" "B's close"
-run_umask=022
 pass "one program at a time on the shared folder, both users' draws kept, a killed user's lock taken over"
 
 # b) One user, with a different TMPDIR each, and with TMPDIR missing from two
@@ -399,7 +411,7 @@ ln -s "$shared" "$work/shared-link"
 launch "$user_a" / -- --data-dir "$work/shared-link"
 find_main
 wait_chart "A through the link" "$draw2" "$draw3"
-refused "B through the real path beside A through the link" "$shared" "$user_b" / -- --data-dir "$shared"
+refused "A's second start through the real path" "$shared" "$user_a" / -- --data-dir "$shared"
 close_unchanged "$job"
 pass "a link and the real path are one data folder"
 
