@@ -39,10 +39,12 @@ bool IsBlank(QChar c)
 }
 
 // Full-width digits, comma and space as their ASCII forms, so that a line
-// typed with a Japanese input method reads like any other.
+// typed with a Japanese input method reads like any other; a byte order
+// mark (files pasted one after another) is dropped.
 QString Folded(const QString& line)
 {
     QString folded = line;
+    folded.remove(QChar(0xFEFF));
     for (QChar& c : folded) {
         const char16_t u = c.unicode();
         if (u >= u'０' && u <= u'９')
@@ -118,16 +120,18 @@ QStringList BlankSeparated(const QString& text)
     return words;
 }
 
-// A whole number written with ASCII digits only ("5", "05", "0005").
+// A whole number written with ASCII digits only ("5", "05", "0005"); a
+// huge one stays huge (out of every range) instead of overflowing.
 std::optional<int> WholeNumber(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 9)
+    if (text.isEmpty())
         return std::nullopt;
+    constexpr int kHuge = 100'000'000; // times ten plus a digit still fits an int
     int value = 0;
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = std::min(kHuge, value * 10 + (c.unicode() - u'0'));
     }
     return value;
 }
@@ -378,7 +382,10 @@ DrawsRead ReadDrawText(const QString& text)
         }
         if (!HasDigit(folded))
             continue;
-        const Row row = header ? HeaderRow(*header, CsvFields(folded)) : UnheadedRow(folded);
+        // Under a header a line of one field cannot be a results row; it is
+        // read as a plain line instead (a draw typed below pasted rows).
+        const QStringList fields = header ? CsvFields(folded) : QStringList();
+        const Row row = header && fields.size() > 1 ? HeaderRow(*header, fields) : UnheadedRow(folded);
         if (!row.result.draw) {
             read.refused.push_back({lineNumber, line, row.result.reason});
             continue;

@@ -130,8 +130,10 @@ private slots:
                                       << QStringList{"1: 数字が 5 個あります（1 回分は 6 個）"};
         QTest::newRow("a 44") << "05 09 17 23 38 44" << QStringList{}
                               << QStringList{"1: 1〜43 の範囲外の数字があります「44」"};
-        QTest::newRow("a 0") << "00 09 17 23 38 41" << QStringList{}
-                             << QStringList{"1: 1〜43 の範囲外の数字があります「00」"};
+        QTest::newRow("a 0, a number too long for any counter")
+            << "00 09 17 23 38 41\n05 09 17 23 38 99999999999999999999" << QStringList{}
+            << QStringList{"1: 1〜43 の範囲外の数字があります「00」",
+                           "2: 1〜43 の範囲外の数字があります「99999999999999999999」"};
         QTest::newRow("a repeat") << "05 09 17 23 09 41" << QStringList{}
                                   << QStringList{"1: 同じ数字が 2 回あります「09」"};
         QTest::newRow("not a whole number") << "05 9.5 17 23 38 41\n05 09 17 23 38 41番"
@@ -158,6 +160,15 @@ private slots:
             << "回,本数字１,本数字２,本数字３,本数字４,本数字５,本数字６,ボーナス数字\n"
                "2,05,09,17,23,38,41,1\n1,02,04,06,08,10,12,3\n"
             << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+        QTest::newRow("under a header: a plain line is read as one, a repeated header restarts")
+            << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n"
+               "1,2001/4/5,05,09,17,23,38,41\n"
+               "0002 02 04 06 08 10 12\n"
+               "\uFEFF開催回,日付,数字1,数字2,数字3,数字4,数字5,数字6,第1数字\n"
+               "4,2001/4/19,01,02,03,04,05,06,44\n"
+               "3,2001/4/12,07,08,09,10,11,12,44\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12", "07 08 09 10 11 12", "01 02 03 04 05 06"}
+            << QStringList{};
         QTest::newRow("header rows refused: a short row, a 44, an unreadable 開催回, a bonus never read")
             << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字\n"
                "3,2023/10/09,05,09,17\n"
