@@ -27,8 +27,9 @@ namespace {
 bool IsValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return !utf8.hasError() && !text.isNull();
+    const QString text = utf8.decode(bytes); // decoded only to learn whether that works
+    Q_UNUSED(text);
+    return !utf8.hasError();
 }
 
 // ---- one line ----
