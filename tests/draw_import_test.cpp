@@ -1,0 +1,346 @@
+// Draws read from pasted text and dropped files: the encodings, the accepted
+// forms, every refused form with its reason, the list imported again, and a
+// text of 10,000 lines.
+
+#include "core/history.h"
+#include "storage/draw_import.h"
+#include "storage/history_csv.h"
+
+#include <QElapsedTimer>
+#include <QStringEncoder>
+#include <QStringList>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using namespace kivora;
+using namespace kivora::storage;
+
+namespace {
+
+QStringList Bodies(const std::vector<Draw>& draws)
+{
+    QStringList bodies;
+    for (const Draw& draw : draws)
+        bodies << QString::fromStdString(RecordBodyOf(draw));
+    return bodies;
+}
+
+// "line: reason" for each refused line.
+QStringList Refusals(const std::vector<RefusedLine>& refused)
+{
+    QStringList texts;
+    for (const RefusedLine& line : refused)
+        texts << QStringLiteral("%1: %2").arg(line.line).arg(line.reason);
+    return texts;
+}
+
+std::vector<Draw> DrawsOf(const QStringList& bodies)
+{
+    std::vector<Draw> draws;
+    for (const QString& body : bodies) {
+        const QStringList numbers = body.split(u' ');
+        Draw draw{};
+        for (int i = 0; i < kNumbersPerDraw; ++i)
+            draw[static_cast<std::size_t>(i)] = numbers[i].toInt();
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+RecordAt RecordsAt(const std::vector<std::string>& records)
+{
+    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
+}
+
+// "開催回,日付,第1数字,BONUS数字,1等口数" CR LF "第１数字　０５" CR LF in CP932, as iconv
+// writes it: Japanese text whose bytes are not valid UTF-8.
+const QByteArray kCp932Sample = QByteArray::fromHex(
+    "8a4a8dc389f12c93fa95742c91e63190948e9a2c424f4e555390948e9a2c3193998cfb90940d0a"
+    "91e6825090948e9a814082" "4f82540d0a");
+
+} // namespace
+
+class DrawImportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("ASCII") << QByteArray("05 09 17\r\n") << QString("05 09 17\r\n");
+        QTest::newRow("UTF-8") << QByteArray("第1数字,\xE2\x91\xA0") << QString("第1数字,①");
+        QTest::newRow("UTF-8, its byte order mark dropped")
+            << QByteArray("\xEF\xBB\xBF" "05 09") << QString("05 09");
+        QTest::newRow("CP932 when not valid UTF-8")
+            << kCp932Sample << QString("開催回,日付,第1数字,BONUS数字,1等口数\r\n第１数字　０５\r\n");
+        // NEC's circled digit and the full-width backslash are CP932's, not plain Shift_JIS's.
+        QTest::newRow("CP932 extensions") << QByteArray::fromHex("8740815f") << QString("①＼");
+        QTest::newRow("UTF-16 with its byte order mark")
+            << QByteArray::fromHex("fffe30003500090034003300") << QString("05\t43");
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeDrawText(bytes), text);
+    }
+
+    // Qt's converter and the system's read CP932 alike, so a build without
+    // ICU imports the same files.
+    void systemCp932Agrees()
+    {
+        QString viaQt, viaSystem;
+        const QByteArray bytes = kCp932Sample + QByteArray::fromHex("8740815f");
+        QVERIFY(DecodeCp932(bytes, &viaQt));
+        if (!DecodeCp932WithSystem(bytes, &viaSystem))
+            QSKIP("no system CP932 converter on this platform");
+        QCOMPARE(viaSystem, viaQt);
+        // A byte that is no CP932 character becomes U+FFFD, the rest still reads.
+        QVERIFY(DecodeCp932WithSystem(QByteArray("05\xA0" "09"), &viaSystem));
+        QCOMPARE(viaSystem, QString::fromUtf16(u"05\uFFFD09"));
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("draws");
+        QTest::addColumn<QStringList>("refused");
+
+        // Plain lines.
+        QTest::newRow("six numbers, blanks") << "05 09 17 23 38 41" << QStringList{"05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("any order, no leading zeros, commas, tabs, mixed")
+            << "41,5,17,9,38,23\n41\t05\t17\t09\t38\t23\n5, 9 17,\t23  38 ,41"
+            << QStringList{"05 09 17 23 38 41", "05 09 17 23 38 41", "05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("record number of the history list skipped")
+            << "0012 05 09 17 23 38 41\n12345 01 02 03 04 05 43"
+            << QStringList{"05 09 17 23 38 41", "01 02 03 04 05 43"} << QStringList{};
+        QTest::newRow("full-width digits and spaces")
+            << "０５　０９　１７　２３　３８　４１" << QStringList{"05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("lines without digits skipped, line numbers over CR LF, CR and LF")
+            << "履歴\r\n\r\n05 09 17 23 38 41\r-- --\n01 02 03 04 05 44\n"
+            << QStringList{"05 09 17 23 38 41"} << QStringList{"5: 1〜43 の範囲外の数字があります「44」"};
+        // Refused plain lines, each with its reason.
+        QTest::newRow("a seventh number nothing explains")
+            << "12 05 09 17 23 38 41" << QStringList{} << QStringList{"1: 数字が 7 個あります（1 回分は 6 個）"};
+        QTest::newRow("five numbers") << "05 09 17 23 38" << QStringList{}
+                                      << QStringList{"1: 数字が 5 個あります（1 回分は 6 個）"};
+        QTest::newRow("a 44") << "05 09 17 23 38 44" << QStringList{}
+                              << QStringList{"1: 1〜43 の範囲外の数字があります「44」"};
+        QTest::newRow("a 0, a number too long for any counter")
+            << "00 09 17 23 38 41\n05 09 17 23 38 99999999999999999999" << QStringList{}
+            << QStringList{"1: 1〜43 の範囲外の数字があります「00」",
+                           "2: 1〜43 の範囲外の数字があります「99999999999999999999」"};
+        QTest::newRow("a repeat") << "05 09 17 23 09 41" << QStringList{}
+                                  << QStringList{"1: 同じ数字が 2 回あります「09」"};
+        QTest::newRow("not a whole number") << "05 9.5 17 23 38 41\n05 09 17 23 38 41番"
+                                            << QStringList{}
+                                            << QStringList{"1: 数字でない項目があります「9.5」",
+                                                           "2: 数字でない項目があります「41番」"};
+        QTest::newRow("a date that is none: no month 13")
+            << "1,2001/13/05,05,09,17,23,38,41" << QStringList{}
+            << QStringList{"1: 数字でない項目があります「2001/13/05」"};
+
+        // The results CSV with a header: only the six named columns count,
+        // rows ascending by 開催回 whatever order the file has.
+        QTest::newRow("header 第1数字..第6数字, bonus and prizes ignored, newest first")
+            << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数,1等賞金\r\n"
+               "第1235回,2023/10/05,2,4,6,8,10,12,43,1,\"123,456,789\"\r\n"
+               "第1234回,2023/10/02,05,09,17,23,38,41,12,0,0\r\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+        QTest::newRow("header 数字1..数字6, quoted, in another column order")
+            << "\"数字6\",\"開催回\",\"数字1\",\"数字2\",\"数字3\",\"数字4\",\"数字5\"\n"
+               "\"41\",\"7\",\"05\",\"09\",\"17\",\"23\",\"38\"\n"
+               "\"12\",\"3\",\"02\",\"04\",\"06\",\"08\",\"10\"\n"
+            << QStringList{"02 04 06 08 10 12", "05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("header 本数字1..本数字6 in full-width digits, no 開催回: file order")
+            << "回,本数字１,本数字２,本数字３,本数字４,本数字５,本数字６,ボーナス数字\n"
+               "2,05,09,17,23,38,41,1\n1,02,04,06,08,10,12,3\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+        QTest::newRow("under a header: a plain line is read as one, a repeated header restarts")
+            << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n"
+               "1,2001/4/5,05,09,17,23,38,41\n"
+               "0002 02 04 06 08 10 12\n"
+               "\uFEFF開催回,日付,数字1,数字2,数字3,数字4,数字5,数字6,第1数字\n"
+               "4,2001/4/19,01,02,03,04,05,06,44\n"
+               "3,2001/4/12,07,08,09,10,11,12,44\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12", "07 08 09 10 11 12", "01 02 03 04 05 06"}
+            << QStringList{};
+        QTest::newRow("header rows refused: a short row, a 44, an unreadable 開催回, a bonus never read")
+            << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字\n"
+               "3,2023/10/09,05,09,17\n"
+               "4,2023/10/12,05,09,17,23,38,44,1\n"
+               "-,2023/10/16,05,09,17,23,38,41,1\n"
+               "5,2023/10/19,05,09,17,23,38,41,44\n"
+            << QStringList{"05 09 17 23 38 41"}
+            << QStringList{"2: 数字の列が足りません（5 列）", "3: 1〜43 の範囲外の数字があります「44」",
+                           "4: 開催回が読めません「-」"};
+        // Without a header: a date in the second field says where the six are.
+        QTest::newRow("no header, dates with / and -, ascending by draw number")
+            << "1235,2023-10-05,2,4,6,8,10,12,43,1,0\n1234,2023/10/2,05,09,17,23,38,41,12\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+        QTest::newRow("no header, blank-separated with a date")
+            << "第1234回 23/10/02 41 38 23 17 09 05 12" << QStringList{"05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("no header, too few fields after the date")
+            << "1234,2023/10/02,05,09,17,23,38" << QStringList{}
+            << QStringList{"1: 日付の後に数字が 6 個ありません"};
+
+        QTest::newRow("mixed text: plain lines keep their place among numbered rows")
+            << "01 02 03 04 05 06\n2,2023/10/05,2,4,6,8,10,12\nabc\n07 08 09 10 11 12 13\n"
+               "1,2023/10/02,05,09,17,23,38,41\n30 31 32 33 34 35\n"
+            << QStringList{"01 02 03 04 05 06", "05 09 17 23 38 41", "02 04 06 08 10 12", "30 31 32 33 34 35"}
+            << QStringList{"4: 数字が 7 個あります（1 回分は 6 個）"};
+    }
+    void read()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, draws);
+        QFETCH(QStringList, refused);
+        const DrawsRead result = ReadDrawText(text);
+        QCOMPARE(Bodies(result.draws), draws);
+        QCOMPARE(Refusals(result.refused), refused);
+    }
+
+    // A refused line comes back as it was written, not as it was read.
+    void refusedLineKeepsItsText()
+    {
+        const DrawsRead result = ReadDrawText("05 09 17 23 38 41\r\n０５　０９　４４\r\n");
+        QCOMPARE(result.refused.size(), std::size_t{1});
+        QCOMPARE(result.refused[0].line, 2);
+        QCOMPARE(result.refused[0].text, QString("０５　０９　４４"));
+    }
+
+    // The results CSV as downloaded: CP932 bytes with a header, and without.
+    void cp932Files_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("with header") << QString("開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字\r\n"
+                                                "第2回,2001/4/12,2,4,6,8,10,12,43\r\n第1回,2001/4/5,05,09,17,23,38,41,12\r\n");
+        QTest::newRow("without header") << QString("第2回,2001/4/12,2,4,6,8,10,12,43\r\n"
+                                                   "第1回,2001/4/5,05,09,17,23,38,41,12\r\n");
+    }
+    void cp932Files()
+    {
+        QFETCH(QString, text);
+        QStringEncoder cp932("windows-31j");
+        QVERIFY(cp932.isValid());
+        const QByteArray bytes = cp932.encode(text);
+        QVERIFY(bytes != text.toUtf8()); // really CP932, not ASCII
+        for (const QByteArray& file : {bytes, text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8()}) {
+            const DrawsRead result = ReadDrawBytes(file);
+            QCOMPARE(Bodies(result.draws), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
+            QCOMPARE(Refusals(result.refused), QStringList{});
+        }
+    }
+
+    void offer_data()
+    {
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("offered");
+
+        const QString a = "01 02 03 04 05 06", b = "07 08 09 10 11 12", c = "13 14 15 16 17 18";
+        QTest::newRow("empty history: all") << QStringList{} << QStringList{a, b} << QStringList{a, b};
+        QTest::newRow("the same list again: nothing") << QStringList{a, b} << QStringList{a, b} << QStringList{};
+        QTest::newRow("the list grown: the new draws") << QStringList{a, b} << QStringList{a, b, c} << QStringList{c};
+        QTest::newRow("other order: all") << QStringList{a, b} << QStringList{b, a, c} << QStringList{b, a, c};
+        QTest::newRow("only part of the history: all") << QStringList{a, b} << QStringList{a} << QStringList{a};
+        QTest::newRow("history inside, not at the start: all")
+            << QStringList{a, b} << QStringList{c, a, b} << QStringList{c, a, b};
+    }
+    void offer()
+    {
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, offered);
+        QCOMPARE(Bodies(DrawsToOffer(DrawsOf(history), DrawsOf(read))), offered);
+    }
+
+    // The window's own history, exported and imported again, adds nothing;
+    // a longer export of it adds the rest, as AddDraw would write them.
+    void exportedHistoryImportsAgain()
+    {
+        std::vector<std::string> records{MakeDrawRecord(1, "05 09 17 23 38 41"), MakeDrawRecord(2, "02 04 06 08 10 12")};
+        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
+        QCOMPARE(Bodies(history), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
+
+        const QByteArray exported = FormatHistoryCsv(2, RecordsAt(records));
+        const DrawsRead same = ReadDrawBytes(exported);
+        QCOMPARE(Refusals(same.refused), QStringList{});
+        QVERIFY(DrawsToOffer(history, same.draws).empty());
+
+        records.push_back(MakeDrawRecord(3, "01 13 22 30 41 43"));
+        const std::vector<Draw> offered = DrawsToOffer(history, ReadDrawBytes(FormatHistoryCsv(3, RecordsAt(records))).draws);
+        QCOMPARE(offered.size(), std::size_t{1});
+        QCOMPARE(RecordBodyOf(offered[0]), std::string("01 13 22 30 41 43"));
+    }
+
+    // A hand-edited record matches no read draw, so the list is offered whole.
+    void handEditedHistoryMatchesNothing()
+    {
+        const std::vector<std::string> records{"0001 05 09 17", MakeDrawRecord(2, "02 04 06 08 10 12")};
+        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
+        QCOMPARE(history[0], Draw{});
+        const std::vector<Draw> read = ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12").draws;
+        QCOMPARE(DrawsToOffer(history, read).size(), std::size_t{2});
+    }
+
+    // 10,000 lines of each common form. The time goes to the log; the
+    // result is checked in full.
+    void tenThousandLines_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("withHeader");
+        QTest::newRow("UTF-8 plain lines") << "UTF-8" << false;
+        QTest::newRow("CP932 results CSV, newest first") << "windows-31j" << true;
+    }
+    void tenThousandLines()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(bool, withHeader);
+        constexpr int kLines = 10000;
+        auto drawOf = [](int i) {
+            Draw draw{};
+            for (int k = 0; k < kNumbersPerDraw; ++k)
+                draw[static_cast<std::size_t>(k)] = (i + 7 * k) % 43 + 1;
+            std::sort(draw.begin(), draw.end());
+            return draw;
+        };
+        QString text;
+        if (withHeader)
+            text += "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字,1等口数,1等賞金\r\n";
+        for (int line = 0; line < kLines; ++line) {
+            const int i = withHeader ? kLines - 1 - line : line;
+            const Draw d = drawOf(i);
+            if (withHeader)
+                text += QStringLiteral("第%1回,2001/4/5,%2,%3,%4,%5,%6,%7,1,0,\"1,000,000\"\r\n")
+                            .arg(i + 1).arg(d[5]).arg(d[0]).arg(d[4]).arg(d[1]).arg(d[3]).arg(d[2]);
+            else
+                text += QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(d[5]).arg(d[0]).arg(d[4]).arg(d[1]).arg(d[3]).arg(d[2]);
+        }
+        QStringEncoder encoder(qPrintable(encoding));
+        QVERIFY(encoder.isValid());
+        const QByteArray bytes = encoder.encode(text);
+
+        QElapsedTimer timer;
+        timer.start();
+        const DrawsRead result = ReadDrawBytes(bytes);
+        const std::vector<Draw> offered = DrawsToOffer({}, result.draws);
+        const qint64 elapsed = timer.elapsed();
+        qInfo("read %d lines (%lld bytes, %s) in %lld ms", kLines, static_cast<long long>(bytes.size()),
+              qPrintable(encoding), static_cast<long long>(elapsed));
+
+        QCOMPARE(result.refused.size(), std::size_t{0});
+        QCOMPARE(offered.size(), std::size_t{kLines});
+        for (int i = 0; i < kLines; ++i) {
+            if (offered[static_cast<std::size_t>(i)] != drawOf(i))
+                QFAIL(qPrintable(QStringLiteral("draw %1 out of place").arg(i)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DrawImportTest)
+#include "draw_import_test.moc"
