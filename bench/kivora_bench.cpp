@@ -178,9 +178,11 @@ bool Activate(QWidget* window)
 
 // Sends Return to the focus widget and returns the milliseconds until
 // changed() holds and a paint of the window followed it; NaN after 10 s.
-double ReturnUntilPainted(PaintSpy& spy, const std::function<bool()>& changed)
+// *paintsBefore: the window's paints before the change (inside the tally).
+double ReturnUntilPainted(PaintSpy& spy, const std::function<bool()>& changed, int* paintsBefore)
 {
     QCoreApplication::processEvents(); // nothing left over from the typing
+    spy.paints = 0;
     const auto start = Clock::now();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     const auto deadline = start + std::chrono::seconds(10);
@@ -189,6 +191,7 @@ double ReturnUntilPainted(PaintSpy& spy, const std::function<bool()>& changed)
             return NAN;
         QCoreApplication::processEvents();
     }
+    *paintsBefore = spy.paints;
     spy.paints = 0; // a paint inside the tally shows the old chart
     while (spy.paints == 0) {
         if (Clock::now() > deadline)
@@ -219,16 +222,21 @@ public:
         QCoreApplication::processEvents();
     }
 
-    double TimeRefresh()
+    // *paints: the window's paint events inside the call (the tally's event
+    // pump may repaint, though nothing was pending when it began).
+    double TimeRefresh(int* paints)
     {
+        spy_.paints = 0;
         const auto start = Clock::now();
         form_.RefreshGraph();
-        return MsSince(start);
+        const double ms = MsSince(start);
+        *paints = spy_.paints;
+        return ms;
     }
 
     // Six numbers typed into the boxes, then Return until the count labels
     // changed on screen; the draw is deleted again afterwards.
-    double TimeReturn()
+    double TimeReturn(int* paintsBefore)
     {
         if (!Activate(&form_))
             return NAN;
@@ -239,7 +247,7 @@ public:
         if (!form_.Com1->Enabled())
             return NAN;
         const QStringList before = Counts();
-        const double ms = ReturnUntilPainted(spy_, [&] { return Counts() != before; });
+        const double ms = ReturnUntilPainted(spy_, [&] { return Counts() != before; }, paintsBefore);
         form_.DeleteSelectedDraw();
         form_.RefreshGraph();
         QCoreApplication::processEvents();
@@ -282,7 +290,8 @@ public:
         edit_.setFocus();
         QCoreApplication::processEvents();
         const QString before = label_.text();
-        return ReturnUntilPainted(spy_, [&] { return label_.text() != before; });
+        int paintsBefore = 0;
+        return ReturnUntilPainted(spy_, [&] { return label_.text() != before; }, &paintsBefore);
     }
 
 private:
@@ -484,13 +493,16 @@ private:
         const std::vector<ParsedDraw> parsed = Parse(bodies_[draws_]);
         for (int r = 0; r < InProcessRuns(); ++r) {
             full.SetTallyCount(QStringLiteral("9999"));
-            refreshAll_.Add(full.TimeRefresh());
-            returnAll_.Add(full.TimeReturn());
+            int paints = 0;
+            refreshAll_.Add(full.TimeRefresh(&paints));
+            paintsInRefresh_.push_back(paints);
+            returnAll_.Add(full.TimeReturn(&paints));
+            paintsInReturn_.push_back(paints);
             full.SetTallyCount(QStringLiteral("15"));
-            refresh15_.Add(full.TimeRefresh());
-            return15_.Add(full.TimeReturn());
+            refresh15_.Add(full.TimeRefresh(&paints));
+            return15_.Add(full.TimeReturn(&paints));
             plainLoop_.Add(TimePlainLoop(parsed, 9999));
-            returnEmpty_.Add(empty.TimeReturn());
+            returnEmpty_.Add(empty.TimeReturn(&paints));
             returnLabel_.Add(label.TimeReturn());
         }
         return true;
@@ -604,6 +616,14 @@ private:
             std::printf("| %d | %s | %s | %s | %s |\n", n, Format(startUs).c_str(), Format(bytes).c_str(),
                         Format(load_.at(n).Median() * 1e6 / n).c_str(), Format(save_.at(n).Median() * 1e6 / n).c_str());
         }
+        std::printf("\n");
+        for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
+                                    std::pair{paintsInReturn_, "the Return at N = 9,999, before the chart changed"}}) {
+            std::sort(paints.begin(), paints.end());
+            if (!paints.empty())
+                std::printf("Paint events of the window inside %s: median %d (min %d, max %d).\n", what,
+                            paints[paints.size() / 2], paints.front(), paints.back());
+        }
         std::fflush(stdout);
     }
 
@@ -630,6 +650,7 @@ private:
     Program sizedEmpty_;
     std::map<int, Program> sized_;
     Program xDraws_, bareX_, fontsX_;
+    std::vector<int> paintsInRefresh_, paintsInReturn_;
     Samples refreshAll_, refresh15_, plainLoop_, returnAll_, return15_, returnEmpty_, returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
 };

@@ -112,18 +112,26 @@ ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, 
         run.error = "cannot start " + argv[0];
         return run;
     }
-    // A pidfd lets poll() wait for the exit with a timeout and no polling loop.
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    pollfd waitFor{pidfd, POLLIN, 0};
-    const bool exited = pidfd >= 0 && poll(&waitFor, 1, timeoutMs) == 1;
-    if (!exited)
-        kill(pid, SIGKILL);
+    // A pidfd lets poll() wait for the exit with a timeout and no polling
+    // loop; where there is none (under valgrind), a loop every 0.1 ms.
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (pidfd >= 0)
+    bool exited = false;
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd waitFor{pidfd, POLLIN, 0};
+        exited = poll(&waitFor, 1, timeoutMs) == 1;
         close(pidfd);
+    } else {
+        const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+        while (!(exited = wait4(pid, &status, WNOHANG, &usage) == pid) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!exited)
+        kill(pid, SIGKILL);
+    if (pidfd >= 0 || !exited)
+        wait4(pid, &status, 0, &usage);
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     run.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
     run.ok = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exited)
