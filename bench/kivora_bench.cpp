@@ -28,7 +28,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -40,10 +39,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <numeric>
 #include <random>
-#include <thread>
 
 namespace kivora::bench {
 
