@@ -20,12 +20,14 @@ struct Options {
         QStringLiteral("data-dir"),
         QStringLiteral("設定ファイル kvr.ini とデータファイル kvr.dat を置くフォルダー（なければ作成します）。"),
         QStringLiteral("フォルダー")};
+    QCommandLineOption quitWhenReady{QStringLiteral("quit-when-ready"), QStringLiteral("ベンチマーク用")};
 
     Options()
     {
         parser.setApplicationDescription(
             QStringLiteral("1〜43 から六つの数字を選ぶ抽選の結果を記録し、最新 N 回の出現回数をグラフに表示します。"));
-        parser.addOptions({help, version, dataDir});
+        quitWhenReady.setFlags(QCommandLineOption::HiddenFromHelp); // a measuring aid, not a feature
+        parser.addOptions({help, version, dataDir, quitWhenReady});
     }
 };
 
@@ -57,7 +59,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 {
     Options options;
     options.parser.process(arguments);
-    return {options.parser.value(options.dataDir)};
+    return {options.parser.value(options.dataDir), options.parser.isSet(options.quitWhenReady)};
 }
 
 } // namespace kivora

@@ -2,6 +2,7 @@
 // The program's options, in Japanese like the rest of the tool:
 //   --data-dir <フォルダー>   keep kvr.ini and kvr.dat in that folder
 //   -h, --help; -v, --version
+//   --quit-when-ready  (hidden from --help) for the benchmark's start timing
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,9 @@ namespace kivora {
 
 struct CommandLine {
     QString dataDir; // empty: decided by the program (see data_folder.h)
+    // Ends the program at the first moment its event loop would wait once the
+    // window is on screen and its first tally has run; off in normal use.
+    bool quitWhenReady = false;
 };
 
 // The program's names and version, set on whichever application object runs.

@@ -9,8 +9,10 @@
 #include "ui/toolkit/units.h"
 #include "ui/toolkit/window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QWindow>
 
 int main(int argc, char** argv)
 {
@@ -38,5 +40,15 @@ int main(int argc, char** argv)
     kivora::Form1 form({QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     if (!form.Start())
         return 0;
+    if (options.quitWhenReady) {
+        // Exposed means painted (widgets paint an expose at once); a status
+        // line means the first tally ran. exit(), not quit(): quit closes the
+        // window, and closing saves.
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &form, [&form] {
+            if (form.windowHandle() && form.windowHandle()->isExposed() && !form.LabSta->Caption().isEmpty())
+                QCoreApplication::exit(0);
+        });
+    }
     return app.exec();
 }

@@ -1,0 +1,67 @@
+// The floor the program's start is measured against: a bare 716 x 418
+// window, and (built with KIVORA_BENCH_FONTS) the same window drawing text
+// in every face and pixel size the main window's layout asks for. Each
+// ends as the program does under --quit-when-ready: at the first moment the
+// event loop would wait once the window is exposed (widgets paint an expose
+// at once).
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+#ifdef KIVORA_BENCH_FONTS
+struct Face {
+    const char* family;
+    int pixelSize;
+    bool bold;
+    bool italic;
+};
+
+// ui/form1_layout.cpp through the substitutions of toolkit::UseJapanese:
+// 9 pt window font, 12 pt count box, 11.25 pt list and status line, 24 pt
+// bold number boxes, 24 pt bold italic logo (points * 96 / 72, rounded).
+constexpr Face kFaces[] = {
+    {"IPAGothic", 12, false, false}, {"IPAGothic", 16, false, false}, {"IPAGothic", 15, false, false},
+    {"IPAGothic", 32, true, false},  {"IPAMincho", 32, true, true},
+};
+
+void AddLabels(QWidget* window)
+{
+    int top = 4;
+    for (const Face& face : kFaces) {
+        auto* label = new QLabel(QStringLiteral("集計回数 データ追加＆グラフ更新 0123456789"), window);
+        QFont font{QString::fromLatin1(face.family)};
+        font.setPixelSize(face.pixelSize);
+        font.setBold(face.bold);
+        font.setItalic(face.italic);
+        font.setStyleStrategy(QFont::PreferAntialias);
+        label->setFont(font);
+        label->setGeometry(4, top, 708, face.pixelSize + 8);
+        top += face.pixelSize + 12;
+    }
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setFixedSize(716, 418);
+#ifdef KIVORA_BENCH_FONTS
+    AddLabels(&window);
+#endif
+    window.show();
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
+                     [&window] {
+                         if (window.windowHandle() && window.windowHandle()->isExposed())
+                             QCoreApplication::exit(0);
+                     });
+    return app.exec();
+}

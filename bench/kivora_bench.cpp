@@ -1,0 +1,692 @@
+// The benchmark: every figure of the program next to a baseline measured in
+// the same run, as medians of interleaved runs, printed as a Markdown table.
+//
+//   kivora_bench [--quick] [--runs N] [--display :N]
+//
+// Whole processes (spawn to exit, peak RSS): the program under
+// --quit-when-ready against the bare window and the window with the
+// layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
+// In this process, on the offscreen platform: RefreshGraph, the Return that
+// adds a draw until the chart is painted, and the history file's load and
+// save. --quick runs each figure once at small sizes and only checks that
+// every figure was produced; no timing is judged anywhere.
+
+#include "process.h"
+
+#include "core/history.h"
+#include "core/runtime.h"
+#include "storage/history_file.h"
+#include "ui/form1.h"
+#include "ui/toolkit/units.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <random>
+
+namespace kivora::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- Figures ----
+
+struct Samples {
+    std::vector<double> values;
+
+    void Add(double v) { values.push_back(v); }
+    bool Valid() const
+    {
+        return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) {
+                   return std::isfinite(v) && v > 0.0;
+               });
+    }
+    double Median() const
+    {
+        if (values.empty())
+            return NAN;
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t m = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2.0;
+    }
+    double Min() const { return values.empty() ? NAN : *std::min_element(values.begin(), values.end()); }
+    double Max() const { return values.empty() ? NAN : *std::max_element(values.begin(), values.end()); }
+};
+
+struct Row {
+    std::string figure;
+    const Samples* kivora;
+    std::string baseline;
+    const Samples* base;
+    std::string unit; // "ms", "MiB"
+};
+
+std::string Format(double v)
+{
+    char text[32];
+    if (!std::isfinite(v))
+        return "—";
+    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : v >= 0.1 ? "%.2f" : "%.4f", v);
+    return text;
+}
+
+std::string Cell(const Samples& s, const std::string& unit)
+{
+    std::string cell = Format(s.Median()) + " " + unit;
+    if (s.values.size() > 1)
+        cell += " (" + Format(s.Min()) + "–" + Format(s.Max()) + ")";
+    return cell;
+}
+
+// ---- Synthetic histories ----
+
+// Bodies of `count` random draws; never the draw the Return figure types.
+std::vector<std::string> RandomBodies(int count, const std::array<int, 6>& avoided)
+{
+    std::mt19937 random(1);
+    std::array<int, 43> numbers;
+    std::iota(numbers.begin(), numbers.end(), 1);
+    std::vector<std::string> bodies;
+    bodies.reserve(std::size_t(count));
+    while (int(bodies.size()) < count) {
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        std::array<int, 6> drawn;
+        std::copy_n(numbers.begin(), 6, drawn.begin());
+        std::sort(drawn.begin(), drawn.end());
+        if (drawn == avoided)
+            continue;
+        std::array<std::string, kNumbersPerDraw> texts;
+        for (std::size_t j = 0; j < 6; ++j)
+            texts[j] = FormatTwoDigits(drawn[j]);
+        bodies.push_back(MakeRecordBody(texts));
+    }
+    return bodies;
+}
+
+QByteArray FileBytes(const std::vector<std::string>& bodies)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(bodies.size() * (kBodyLength + 2)));
+    for (const std::string& body : bodies)
+        bytes += QByteArray::fromStdString(body) + "\r\n";
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+constexpr std::array<int, 6> kTyped = {11, 22, 33, 38, 40, 43};
+
+// ---- In-process window driving ----
+
+// Counts the paint events of one top-level window and everything on it.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_)
+                ++paints;
+        return false;
+    }
+
+private:
+    const QWidget* window_;
+};
+
+// Keys go to the focus widget, which only the active window has.
+bool Activate(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Sends Return to the focus widget and returns the milliseconds until
+// changed() holds and a paint of the window followed it; NaN after 10 s.
+// *paintsBefore: the window's paints before the change (inside the tally).
+double ReturnUntilPainted(PaintSpy& spy, const std::function<bool()>& changed, int* paintsBefore)
+{
+    QCoreApplication::processEvents(); // nothing left over from the typing
+    spy.paints = 0;
+    const auto start = Clock::now();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    const auto deadline = start + std::chrono::seconds(10);
+    while (!changed()) {
+        if (Clock::now() > deadline)
+            return NAN;
+        QCoreApplication::processEvents();
+    }
+    *paintsBefore = spy.paints;
+    spy.paints = 0; // a paint inside the tally shows the old chart
+    while (spy.paints == 0) {
+        if (Clock::now() > deadline)
+            return NAN;
+        QCoreApplication::processEvents();
+    }
+    return MsSince(start);
+}
+
+class FormUnderTest {
+public:
+    FormUnderTest(const QString& folder, const QString& tallyCount)
+        : form_(AppInfo{QStringLiteral("Kivora"), folder, QStringLiteral("Copyright (C) 2026 Kivora"), QString()}),
+          spy_(&form_)
+    {
+        ok_ = form_.Start() && QTest::qWaitForWindowExposed(&form_)
+              && QTest::qWaitFor([this] { return !form_.LabSta->Caption().isEmpty(); });
+        SetTallyCount(tallyCount);
+    }
+
+    bool Ok() const { return ok_; }
+    Form1& Form() { return form_; }
+
+    void SetTallyCount(const QString& n)
+    {
+        form_.Text2->SetText(n);
+        form_.RefreshGraph();
+        QCoreApplication::processEvents();
+    }
+
+    // *paints: the window's paint events inside the call (the tally's event
+    // pump may repaint, though nothing was pending when it began).
+    double TimeRefresh(int* paints)
+    {
+        spy_.paints = 0;
+        const auto start = Clock::now();
+        form_.RefreshGraph();
+        const double ms = MsSince(start);
+        *paints = spy_.paints;
+        return ms;
+    }
+
+    // Six numbers typed into the boxes, then Return until the count labels
+    // changed on screen; the draw is deleted again afterwards.
+    double TimeReturn(int* paintsBefore)
+    {
+        if (!Activate(&form_))
+            return NAN;
+        form_.Text1[0]->SetFocus();
+        QCoreApplication::processEvents();
+        for (int number : kTyped)
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(FormatTwoDigits(number)));
+        if (!form_.Com1->Enabled())
+            return NAN;
+        const QStringList before = Counts();
+        const double ms = ReturnUntilPainted(spy_, [&] { return Counts() != before; }, paintsBefore);
+        form_.DeleteSelectedDraw();
+        form_.RefreshGraph();
+        QCoreApplication::processEvents();
+        return ms;
+    }
+
+private:
+    QStringList Counts() const
+    {
+        QStringList counts;
+        for (int k = 0; k < 43; ++k)
+            counts << form_.LabTotal[k].Caption();
+        return counts;
+    }
+
+    Form1 form_;
+    PaintSpy spy_;
+    bool ok_ = false;
+};
+
+// The floor of the Return figure: a box whose Return changes a label.
+class LabelWindow {
+public:
+    LabelWindow() : edit_(&window_), label_(QStringLiteral("0"), &window_), spy_(&window_)
+    {
+        window_.setFixedSize(716, 418);
+        edit_.setGeometry(8, 8, 240, 42);
+        label_.setGeometry(8, 368, 24, 15);
+        QObject::connect(&edit_, &QLineEdit::returnPressed, &label_,
+                         [this] { label_.setText(QString::number(label_.text().toInt() + 1)); });
+        window_.show();
+        ok_ = QTest::qWaitForWindowExposed(&window_);
+    }
+    bool Ok() const { return ok_; }
+
+    double TimeReturn()
+    {
+        if (!Activate(&window_))
+            return NAN;
+        edit_.setFocus();
+        QCoreApplication::processEvents();
+        const QString before = label_.text();
+        int paintsBefore = 0;
+        return ReturnUntilPainted(spy_, [&] { return label_.text() != before; }, &paintsBefore);
+    }
+
+private:
+    QWidget window_;
+    QLineEdit edit_;
+    QLabel label_;
+    PaintSpy spy_;
+    bool ok_ = false;
+};
+
+// ---- The plain counting loop ----
+
+using ParsedDraw = std::array<std::uint8_t, 6>;
+
+std::vector<ParsedDraw> Parse(const std::vector<std::string>& bodies)
+{
+    std::vector<ParsedDraw> draws;
+    draws.reserve(bodies.size());
+    for (const std::string& body : bodies) {
+        ParsedDraw draw;
+        for (std::size_t j = 0; j < 6; ++j)
+            draw[j] = std::uint8_t((body[3 * j] - '0') * 10 + (body[3 * j + 1] - '0'));
+        draws.push_back(draw);
+    }
+    return draws;
+}
+
+volatile double g_sink; // keeps the loop's result alive
+
+double TimePlainLoop(const std::vector<ParsedDraw>& draws, std::size_t n)
+{
+    const auto start = Clock::now();
+    std::array<std::int32_t, 43> counters{};
+    for (std::size_t i = draws.size() - std::min(n, draws.size()); i < draws.size(); ++i)
+        for (std::uint8_t number : draws[i])
+            ++counters[number - 1u];
+    const std::int32_t largest = *std::max_element(counters.begin(), counters.end());
+    g_sink = largest > 0 ? 256.0 / largest : 0.0;
+    return MsSince(start);
+}
+
+// ---- The machine ----
+
+std::string Machine()
+{
+    std::string cpu = "unknown CPU";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.rfind("model name", 0) == 0) {
+            cpu = line.substr(line.find(':') + 2);
+            break;
+        }
+    const double ramGiB = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024 * 1024);
+    utsname system{};
+    uname(&system);
+    char text[512];
+    std::snprintf(text, sizeof text, "%ld cores (nproc), %s, %.1f GiB RAM, %s %s, Qt %s",
+                  sysconf(_SC_NPROCESSORS_ONLN), cpu.c_str(), ramGiB, system.sysname, system.release, qVersion());
+    return text;
+}
+
+// ---- The run ----
+
+struct Options {
+    bool quick = false;
+    int runs = 11;
+    std::string display;
+};
+
+class Benchmark {
+public:
+    Benchmark(Options options, const QString& work) : o_(std::move(options)), work_(work)
+    {
+        draws_ = o_.quick ? 300 : 9999;
+        sizes_ = o_.quick ? std::vector<int>{100, 1000} : std::vector<int>{1000, 10000, 100000, 1000000};
+        if (o_.quick)
+            o_.runs = 1;
+    }
+
+    int Run()
+    {
+        std::printf("Machine: %s\n", Machine().c_str());
+        std::printf("Runs: %d interleaved, %d in process%s\n\n", o_.runs, InProcessRuns(),
+                    o_.quick ? " (short mode)" : "");
+        std::fflush(stdout);
+        if (!PrepareFolders())
+            return Fail("cannot write the histories under " + work_.toStdString());
+        if (!Starts())
+            return 1;
+        if (!InProcess())
+            return 1;
+        if (!Files())
+            return 1;
+        PrintTables();
+        return CheckEveryFigure();
+    }
+
+private:
+    // In-process runs are short, so there are more of them.
+    int InProcessRuns() const { return o_.quick ? 1 : 2 * o_.runs - 1; }
+
+    static int Fail(const std::string& why)
+    {
+        std::fprintf(stderr, "kivora_bench: %s\n", why.c_str());
+        return 1;
+    }
+    static bool Failed(const std::string& why) { return Fail(why) == 0; }
+
+    QString Folder(int draws) const { return work_ + QStringLiteral("/draws-%1").arg(draws); }
+
+    bool PrepareFolders()
+    {
+        std::vector<int> all = sizes_;
+        all.push_back(0);
+        all.push_back(draws_);
+        for (int n : all) {
+            if (!QDir().mkpath(Folder(n)))
+                return false;
+            bodies_[n] = RandomBodies(n, kTyped);
+            if (n > 0 && !WriteFile(Folder(n) + QStringLiteral("/kvr.dat"), FileBytes(bodies_[n])))
+                return false;
+        }
+        return true;
+    }
+
+    // ---- whole processes ----
+
+    struct Program {
+        std::string name;
+        std::vector<std::string> argv;
+        Samples ms;
+        Samples mib;
+    };
+
+    Program Kivora(int draws) const
+    {
+        return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}};
+    }
+
+    bool RunAll(std::vector<Program*> programs, const Environment& env, int runs)
+    {
+        for (int r = 0; r < runs; ++r)
+            for (Program* p : programs) {
+                const ChildRun run = Launcher::Run(p->argv, env, 60000);
+                if (!run.ok)
+                    return Failed(run.error);
+                p->ms.Add(run.ms);
+                p->mib.Add(run.peakMiB);
+            }
+        return true;
+    }
+
+    bool Starts()
+    {
+        Environment offscreen = NeutralEnvironment();
+        offscreen.push_back("QT_QPA_PLATFORM=offscreen");
+        offscreenEmpty_ = Kivora(0);
+        offscreenDraws_ = Kivora(draws_);
+        bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
+        fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
+        // One warm-up of each, so the first figure does not pay for a cold page cache.
+        for (Program* p : {&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_})
+            (void)Launcher::Run(p->argv, offscreen, 60000);
+        if (!RunAll({&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_}, offscreen, o_.runs))
+            return false;
+
+        for (int n : sizes_)
+            sized_.emplace(n, Kivora(n));
+        sizedEmpty_ = Kivora(0);
+        std::vector<Program*> growth = {&sizedEmpty_};
+        for (auto& [n, program] : sized_)
+            growth.push_back(&program);
+        if (!RunAll(growth, offscreen, o_.runs))
+            return false;
+
+        const XServer x(o_.display, work_.toStdString());
+        if (!x.Ready())
+            return Failed(x.Error());
+        Environment onScreen = NeutralEnvironment();
+        onScreen.push_back("DISPLAY=" + x.Display());
+        onScreen.push_back("QT_QPA_PLATFORM=xcb");
+        xDraws_ = Kivora(draws_);
+        bareX_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
+        fontsX_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
+        for (Program* p : {&xDraws_, &bareX_, &fontsX_})
+            (void)Launcher::Run(p->argv, onScreen, 60000);
+        return RunAll({&xDraws_, &bareX_, &fontsX_}, onScreen, o_.runs);
+    }
+
+    // ---- in this process ----
+
+    bool InProcess()
+    {
+        FormUnderTest full(Folder(draws_), QStringLiteral("9999"));
+        FormUnderTest empty(Folder(0), QStringLiteral("9999"));
+        LabelWindow label;
+        if (!full.Ok() || !empty.Ok() || !label.Ok())
+            return Failed("a window did not come up offscreen");
+        const std::vector<ParsedDraw> parsed = Parse(bodies_[draws_]);
+        for (int r = 0; r < InProcessRuns(); ++r) {
+            full.SetTallyCount(QStringLiteral("9999"));
+            int paints = 0;
+            refreshAll_.Add(full.TimeRefresh(&paints));
+            paintsInRefresh_.push_back(paints);
+            returnAll_.Add(full.TimeReturn(&paints));
+            paintsInReturn_.push_back(paints);
+            full.SetTallyCount(QStringLiteral("15"));
+            refresh15_.Add(full.TimeRefresh(&paints));
+            return15_.Add(full.TimeReturn(&paints));
+            plainLoop_.Add(TimePlainLoop(parsed, 9999));
+            returnEmpty_.Add(empty.TimeReturn(&paints));
+            returnLabel_.Add(label.TimeReturn());
+        }
+        return true;
+    }
+
+    bool Files()
+    {
+        const QString out = work_ + QStringLiteral("/saved.dat");
+        for (int n : sizes_) {
+            const QString path = Folder(n) + QStringLiteral("/kvr.dat");
+            std::vector<std::string> records;
+            records.reserve(bodies_[n].size());
+            for (std::size_t i = 0; i < bodies_[n].size(); ++i)
+                records.push_back(MakeDrawRecord(int(i + 1), bodies_[n][i]));
+            const RecordAt recordAt = [&records](std::int32_t i) { return std::string_view(records[std::size_t(i)]); };
+            const QByteArray bytes = FileBytes(bodies_[n]);
+            for (int r = 0; r < InProcessRuns(); ++r) {
+                auto start = Clock::now();
+                const storage::LoadedHistory loaded = storage::ReadHistoryFile(path);
+                const double loadMs = MsSince(start);
+                if (!loaded.ok || int(loaded.lines.size()) != n)
+                    return Failed("the history of " + std::to_string(n) + " draws did not read back");
+                load_[n].Add(loadMs);
+
+                start = Clock::now();
+                QFile file(path);
+                const bool read = file.open(QIODevice::ReadOnly) && file.readAll().size() == bytes.size();
+                readBytes_[n].Add(MsSince(start));
+
+                QString error;
+                start = Clock::now();
+                if (!storage::WriteHistoryFile(out, n, recordAt, &error))
+                    return Failed("saving failed: " + error.toStdString());
+                save_[n].Add(MsSince(start));
+
+                start = Clock::now();
+                QSaveFile plain(out);
+                const bool written = plain.open(QIODevice::WriteOnly) && plain.write(bytes) == bytes.size()
+                                     && plain.commit();
+                writeBytes_[n].Add(MsSince(start));
+                if (!read || !written)
+                    return Failed("the plain read or write failed");
+            }
+        }
+        return true;
+    }
+
+    // ---- the report ----
+
+    std::vector<Row> Rows() const
+    {
+        const std::string d = o_.quick ? std::to_string(draws_) : "9,999";
+        std::vector<Row> rows = {
+            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "bare 716 × 418 window",
+             &bareOffscreen_.ms, "ms"},
+            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "window with the layout's fonts",
+             &fontsOffscreen_.ms, "ms"},
+            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "bare window", &bareOffscreen_.ms,
+             "ms"},
+            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
+             &fontsOffscreen_.ms, "ms"},
+            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "bare window", &bareX_.ms, "ms"},
+            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "window with the fonts", &fontsX_.ms,
+             "ms"},
+            {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib,
+             "MiB"},
+            {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "window with the fonts",
+             &fontsOffscreen_.mib, "MiB"},
+            {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "N = 15", &refresh15_, "ms"},
+            {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "plain loop counting the same parsed draws",
+             &plainLoop_, "ms"},
+            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
+             "empty history", &returnEmpty_, "ms"},
+            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
+             d + " draws, N = 15", &return15_, "ms"},
+            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
+             "a label changed on Return", &returnLabel_, "ms"},
+        };
+        for (const auto& [n, program] : sized_) {
+            const std::string size = std::to_string(n);
+            rows.push_back({"Start to ready, offscreen, " + size + " draws", &program.ms, "empty folder",
+                            &sizedEmpty_.ms, "ms"});
+            rows.push_back({"Peak RSS, offscreen, " + size + " draws", &program.mib, "empty folder",
+                            &sizedEmpty_.mib, "MiB"});
+        }
+        for (int n : sizes_) {
+            const std::string size = std::to_string(n);
+            rows.push_back({"Load kvr.dat (storage), " + size + " draws", &load_.at(n), "reading its bytes",
+                            &readBytes_.at(n), "ms"});
+            rows.push_back({"Save kvr.dat (storage), " + size + " draws", &save_.at(n),
+                            "writing the same bytes with QSaveFile", &writeBytes_.at(n), "ms"});
+        }
+        return rows;
+    }
+
+    void PrintTables() const
+    {
+        std::printf("| Figure | Kivora median (min–max) | Baseline | Baseline median (min–max) | Ratio |\n");
+        std::printf("|---|---|---|---|---|\n");
+        for (const Row& row : Rows())
+            std::printf("| %s | %s | %s | %s | %s× |\n", row.figure.c_str(), Cell(*row.kivora, row.unit).c_str(),
+                        row.baseline.c_str(), Cell(*row.base, row.unit).c_str(),
+                        Format(row.kivora->Median() / row.base->Median()).c_str());
+
+        // Linear growth shows as a constant cost per draw down each column.
+        std::printf("\n| Draws | start − empty start, µs a draw | peak RSS − empty, bytes a draw | "
+                    "load, ns a draw | save, ns a draw |\n|---|---|---|---|---|\n");
+        for (const auto& [n, program] : sized_) {
+            const double startUs = (program.ms.Median() - sizedEmpty_.ms.Median()) * 1000.0 / n;
+            const double bytes = (program.mib.Median() - sizedEmpty_.mib.Median()) * 1024.0 * 1024.0 / n;
+            std::printf("| %d | %s | %s | %s | %s |\n", n, Format(startUs).c_str(), Format(bytes).c_str(),
+                        Format(load_.at(n).Median() * 1e6 / n).c_str(), Format(save_.at(n).Median() * 1e6 / n).c_str());
+        }
+        std::printf("\n");
+        for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
+                                    std::pair{paintsInReturn_, "the Return at N = 9,999, before the chart changed"}}) {
+            std::sort(paints.begin(), paints.end());
+            if (!paints.empty())
+                std::printf("Paint events of the window inside %s: median %d (min %d, max %d).\n", what,
+                            paints[paints.size() / 2], paints.front(), paints.back());
+        }
+        std::fflush(stdout);
+    }
+
+    int CheckEveryFigure() const
+    {
+        int missing = 0;
+        for (const Row& row : Rows())
+            for (const auto& [samples, what] : {std::pair{row.kivora, row.figure}, std::pair{row.base, row.baseline}})
+                if (!samples->Valid()) {
+                    std::fprintf(stderr, "kivora_bench: no figure for \"%s\" (%s)\n", what.c_str(),
+                                 row.figure.c_str());
+                    ++missing;
+                }
+        return missing == 0 ? 0 : 1;
+    }
+
+    Options o_;
+    QString work_;
+    int draws_;
+    std::vector<int> sizes_;
+    std::map<int, std::vector<std::string>> bodies_;
+
+    Program offscreenEmpty_, offscreenDraws_, bareOffscreen_, fontsOffscreen_;
+    Program sizedEmpty_;
+    std::map<int, Program> sized_;
+    Program xDraws_, bareX_, fontsX_;
+    std::vector<int> paintsInRefresh_, paintsInReturn_;
+    Samples refreshAll_, refresh15_, plainLoop_, returnAll_, return15_, returnEmpty_, returnLabel_;
+    std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
+};
+
+} // namespace
+
+} // namespace kivora::bench
+
+int main(int argc, char** argv)
+{
+    kivora::bench::Launcher::Start();
+    // The in-process figures are measured offscreen, as the window tests run.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(icons);
+    kivora::toolkit::UseJapanese();
+
+    QCommandLineParser parser;
+    const QCommandLineOption quick(QStringLiteral("quick"), QStringLiteral("Each figure once, at small sizes."));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Interleaved runs of each figure (11)."),
+                                  QStringLiteral("n"), QStringLiteral("11"));
+    const QCommandLineOption display(QStringLiteral("display"),
+                                     QStringLiteral("X display for the on-screen start, e.g. :88 (else the first free "
+                                                    "one)."),
+                                     QStringLiteral("display"));
+    parser.addHelpOption();
+    parser.addOptions({quick, runs, display});
+    parser.process(app);
+
+    kivora::bench::Options options;
+    options.quick = parser.isSet(quick);
+    options.runs = std::max(1, parser.value(runs).toInt());
+    options.display = parser.value(display).toStdString();
+    if (options.display.empty())
+        options.display = qEnvironmentVariable("KIVORA_TEST_DISPLAY").toStdString();
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    return kivora::bench::Benchmark(options, work.path()).Run();
+}

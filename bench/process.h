@@ -1,0 +1,60 @@
+#pragma once
+// Whole-process measurements for the benchmark: a child timed from spawn to
+// exit with its peak resident size, and an X server with a window manager
+// for the on-screen start.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kivora::bench {
+
+using Environment = std::vector<std::string>; // "NAME=value"
+
+// This process's environment without the display and platform settings, so
+// each child gets exactly the ones its figure is about.
+Environment NeutralEnvironment();
+
+struct ChildRun {
+    bool ok = false;    // exited by itself with status 0 within the time allowed
+    double ms = 0.0;    // spawn to exit, wall clock
+    double peakMiB = 0; // ru_maxrss of the child
+    std::string error;
+};
+
+// Runs argv[0] with its output discarded; kills it after timeoutMs.
+ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, int timeoutMs);
+
+// Linux carries a process's peak RSS across exec, so a child spawned by a
+// process that has grown (this one holds histories of a million draws)
+// would report that process's peak as its own. The launcher is a fork
+// made before anything grew; it spawns and times the children instead.
+class Launcher {
+public:
+    // Call first thing in main(), before any thread or large allocation.
+    static void Start();
+    static ChildRun Run(const std::vector<std::string>& argv, const Environment& env, int timeoutMs);
+};
+
+// Xvfb (on display, e.g. ":88", or on the first free one when empty) and
+// openbox on it, both ended when this goes away.
+class XServer {
+public:
+    XServer(const std::string& display, const std::string& workFolder);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Ready() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+    const std::string& Display() const { return display_; }
+
+private:
+    std::string display_;
+    std::string error_;
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+};
+
+} // namespace kivora::bench
