@@ -65,6 +65,7 @@ QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
 //   "@i"           a click into number box i
 //   "{Enter}" "{KeypadEnter}" "{CtrlEnter}" "{Tab}" "{BackTab}" "{Back}"
 //   "{Left}" "{Home}" "{End}" "{Space}" "{SelectAll}" "{AltT}"
+//   "{Alt5}" "{Ctrl5}" "{AltGr5}" "{CtrlAlt5}" the digit key with a modifier held
 //   "{Paste:text}" the text put on the clipboard and pasted with Ctrl+V
 //   "{SpinUp}" "{SpinDown}" a click on the spinner's upper or lower arrow
 //   "{Com1}"       a click on the add button
@@ -90,6 +91,10 @@ void Play(Form1& form, const QString& script)
         {"{Space}", Qt::Key_Space, Qt::NoModifier},
         {"{SelectAll}", Qt::Key_A, Qt::ControlModifier},
         {"{AltT}", Qt::Key_T, Qt::AltModifier},
+        {"{Alt5}", Qt::Key_5, Qt::AltModifier},
+        {"{Ctrl5}", Qt::Key_5, Qt::ControlModifier},
+        {"{AltGr5}", Qt::Key_5, Qt::GroupSwitchModifier},
+        {"{CtrlAlt5}", Qt::Key_5, Qt::ControlModifier | Qt::AltModifier}, // AltGr on Windows
     };
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('@'))) {
@@ -305,6 +310,9 @@ void Form1InputTest::numberRow_data()
     QTest::newRow("Shift+Tab back")              << "" << "12 {BackTab}" << "12|||||" << "Text1(0)" << false;
     QTest::newRow("click elsewhere out of 7")    << "" << "7 @3 9"      << "07|||9||" << "Text1(3)" << false;
     QTest::newRow("Shift+Tab out of 7")          << "" << "@2 7 {BackTab}" << "||07|||" << "Text1(1)" << false;
+    QTest::newRow("Alt+T out of 7, then 9")      << "" << "7 {AltT} 9"  << "07|||||" << "Text2" << false;
+    QTest::newRow("Alt+T out of 3 in box 4")     << "" << "@4 3 {AltT}" << "||||03|" << "Text2" << false;
+    QTest::newRow("a digit with Alt, Ctrl, AltGr") << "" << "{Alt5} {Ctrl5} {AltGr5} {CtrlAlt5} 4" << "4|||||" << "Text1(0)" << false;
     QTest::newRow("keys that type no digit")     << "" << "a A {Space} - + . １ ５ 5" << "5|||||" << "Text1(0)" << false;
     QTest::newRow("backspace")                   << "" << "9 {Back} 12" << "12|||||" << "Text1(1)" << false;
     QTest::newRow("arrow key inside a box")      << "" << "1 {Left} 2"  << "21|||||" << "Text1(1)" << false;

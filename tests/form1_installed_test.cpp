@@ -147,8 +147,9 @@ void Form1InstalledTest::savedPositionOffEveryScreenComesBack()
         QCOMPARE(form.Left(), std::nearbyint(fields[1].toDouble()));
         QCOMPARE(form.Top(), std::nearbyint(fields[2].toDouble()));
     } else {
-        QCOMPARE(form.Left(), (screen.width() - 716) * 15.0 / 2);
-        QCOMPARE(form.Top(), (screen.height() - 418) * 15.0 / 2 - 128);
+        const QSize outer = form.frameGeometry().size();
+        QCOMPARE(form.Left(), (screen.width() - outer.width()) * 15.0 / 2);
+        QCOMPARE(form.Top(), (screen.height() - outer.height()) * 15.0 / 2 - 128);
     }
     QCOMPARE(form.Text2->Text(), QStringLiteral("15")); // the rest of the file still applies
     QVERIFY(fixture.Close());

@@ -46,6 +46,7 @@ private slots:
     void chartAfterStartUp();
     void tallyLeavesTheFocusWhereItWas();
     void timersWaitForTheTallyToEnd();
+    void statusLineIsSetBeforeTheCount();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
     void closeFlows_data();
@@ -174,11 +175,14 @@ void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
     QVERIFY(!form.Img1->Picture().isNull());
     QCOMPARE(form.Img1->Picture().size(), QSize(32, 32));
 
-    // Centred in twips on the outer size known before the window is shown,
-    // 128 twips above the middle; an odd difference keeps its half.
+    // The outer frame centred in twips, 128 twips above the middle; an odd
+    // difference keeps its half.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    QCOMPARE(form.Left(), (screen.width() - 716) * 15.0 / 2);
-    QCOMPARE(form.Top(), (screen.height() - 418) * 15.0 / 2 - 128);
+    const QSize outer = form.frameGeometry().size();
+    QVERIFY2(outer.height() > 418, "the platform reports a frame");
+    QCOMPARE(form.Width(), outer.width() * 15.0);
+    QCOMPARE(form.Left(), (screen.width() - outer.width()) * 15.0 / 2);
+    QCOMPARE(form.Top(), (screen.height() - outer.height()) * 15.0 / 2 - 128);
 
     QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
     QCOMPARE(form.VScroll1->Value(), 15);
@@ -275,6 +279,20 @@ void Form1LayoutTest::timersWaitForTheTallyToEnd()
     QVERIFY(!fired);
     QTRY_VERIFY(fired);
     QVERIFY(!firedDuringTally);
+}
+
+void Form1LayoutTest::statusLineIsSetBeforeTheCount()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+
+    // An event posted now is handled by the tally's first pump, at index 60.
+    QString seenWhileCounting;
+    QMetaObject::invokeMethod(
+        &form, [&] { seenWhileCounting = form.LabSta->Caption(); }, Qt::QueuedConnection);
+    form.Text2->SetText("40");
+    QCOMPARE(seenWhileCounting, QStringLiteral(" 100件中、最新 40件を集計"));
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()

@@ -148,9 +148,7 @@ bool Form1::SaveFiles(bool mayTell)
 
 void Form1::CentreWindow()
 {
-    // Fractions are kept.
-    SetLeft((ScreenWidth() - Width()) / 2);
-    SetTop((ScreenHeight() - Height()) / 2 - 128);
+    Centre(128);
 }
 
 // ---- The history's two edits ----
@@ -181,9 +179,11 @@ void Form1::DeleteSelectedDraw()
 void Form1::RefreshGraph()
 {
     SetEnabled(false);
-    const Tally tally =
-        TallyLatest(List1->ListCount(), StdText(Text2), HistoryRecords(), [this](std::int32_t) { DoEvents(); });
+    const std::int32_t recordCount = List1->ListCount();
+    Tally tally = StartTally(recordCount, StdText(Text2));
+    // Shown before the count: a long tally keeps the window painting.
     LabSta->SetCaption(QString::fromStdString(tally.caption));
+    CountLatest(tally, recordCount, HistoryRecords(), [this](std::int32_t) { DoEvents(); });
     DrawGraph(tally.table);
     SetEnabled(true);
 }

@@ -6,8 +6,6 @@
 #include "core/version.h"
 
 #include <QIcon>
-#include <QKeySequence>
-#include <QShortcut>
 
 namespace kivora {
 
@@ -160,8 +158,7 @@ void Form1::CreateControls()
 
     Lab1 = new Label(this, QRect(360, 68, 76, 16), QStringLiteral("集計回数(&T) :"));
     Lab1->SetBackStyle(0);
-    auto* accessKey = new QShortcut(QKeySequence::mnemonic(Lab1->Caption()), this);
-    connect(accessKey, &QShortcut::activated, Text2, [this] { Text2->SetFocus(); });
+    SetAccessKey(Lab1->Caption(), Text2);
 
     ShpBase = new toolkit::Shape(this, QRect(8, 93, 700, 317));
     ShpBase->SetBackColor(kWhite);

@@ -69,6 +69,15 @@ bool IsEditingCommand(const QKeyEvent* event)
            || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
 }
 
+// With Ctrl, Alt or AltGr held a key types no character into a box (on
+// Windows, Alt+5 gives none), whatever text the platform attaches to it;
+// the line edit itself would insert the text of an Alt key.
+bool TypesNothingHeld(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier;
+    return (event->modifiers() & held) && !event->text().isEmpty() && event->text().at(0).isPrint();
+}
+
 // Keeps what reaches a box without a keystroke within the box's rules.
 class BoxSanitizer : public QValidator {
 public:
@@ -155,6 +164,10 @@ void TextBox::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    if (TypesNothingHeld(event)) {
+        event->ignore();
+        return;
+    }
     const int typed = CharCodeOf(event);
     if (typed == 0) {
         QLineEdit::keyPressEvent(event);
@@ -214,6 +227,9 @@ CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushBut
 
 VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
 {
+    // The mouse wheel steps the bar as its arrows do (QScrollBar's own
+    // handling, kept on purpose): the classic control knows only the arrows,
+    // but today's desktops lead users to expect the wheel.
     setSingleStep(1);
     setPageStep(1);
     connect(this, &QScrollBar::valueChanged, this, [this] {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QTimer>
 
 namespace kivora::toolkit {
@@ -93,6 +94,8 @@ bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         RaiseActivate();
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Show)
+        CorrectCentringOnce(); // before the first paint, when the frame is already known
     return Surface::event(event);
 }
 
@@ -117,6 +120,12 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void Window::SetAccessKey(const QString& labelCaption, TextBox* box)
+{
+    auto* shortcut = new QShortcut(QKeySequence::mnemonic(labelCaption), this);
+    connect(shortcut, &QShortcut::activated, box, [box] { box->setFocus(Qt::ShortcutFocusReason); });
 }
 
 void Window::closeEvent(QCloseEvent* event)
@@ -154,14 +163,45 @@ double Window::Top() const { return top_; }
 
 void Window::SetLeft(double twips)
 {
+    centredAbove_.reset();
     left_ = twips;
     PlaceOnScreen();
 }
 
 void Window::SetTop(double twips)
 {
+    centredAbove_.reset();
     top_ = twips;
     PlaceOnScreen();
+}
+
+void Window::Centre(double above)
+{
+    centredAbove_ = above;
+    PlaceCentred();
+}
+
+void Window::PlaceCentred()
+{
+    // Fractions are kept.
+    left_ = (ScreenWidth() - Width()) / 2;
+    top_ = (ScreenHeight() - Height()) / 2 - *centredAbove_;
+    PlaceOnScreen();
+}
+
+bool Window::CorrectCentringOnce()
+{
+    if (frameSeen_ || !centredAbove_ || frameGeometry().size() == size())
+        return false;
+    frameSeen_ = true;
+    PlaceCentred();
+    return true;
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    Surface::resizeEvent(event);
+    CorrectCentringOnce();
 }
 
 void Window::PlaceOnScreen()
@@ -172,11 +212,17 @@ void Window::PlaceOnScreen()
 void Window::moveEvent(QMoveEvent* event)
 {
     Surface::moveEvent(event);
+    if (CorrectCentringOnce())
+        return;
     // Keep the exact twips unless the user really moved the window.
-    if (pos().x() != PixelsOf(left_))
+    if (pos().x() != PixelsOf(left_)) {
+        centredAbove_.reset();
         left_ = pos().x() * kTwipsPerPixel;
-    if (pos().y() != PixelsOf(top_))
+    }
+    if (pos().y() != PixelsOf(top_)) {
+        centredAbove_.reset();
         top_ = pos().y() * kTwipsPerPixel;
+    }
 }
 
 double Window::Width() const { return frameGeometry().width() * kTwipsPerPixel; }

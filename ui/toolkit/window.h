@@ -5,6 +5,7 @@
 // from the window while its look and its keyboard focus stay as they are.
 
 #include <cstdint>
+#include <optional>
 
 #include <QPointer>
 
@@ -33,6 +34,11 @@ public:
     double Top() const;
     void SetLeft(double twips);
     void SetTop(double twips);
+    // Centres the outer frame across the screen, `above` twips higher than
+    // the middle. Where the frame is known only once the window is mapped
+    // (X11), the position is corrected once when it becomes known, unless
+    // SetLeft or SetTop placed the window meanwhile.
+    void Centre(double above);
     double Width() const;  // outer size, twips
     double Height() const; // outer size, twips
     bool Visible() const { return isVisible(); }
@@ -45,6 +51,10 @@ public:
     bool Enabled() const { return inputEnabled_; }
     void SetEnabled(bool enabled);
     void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    // The access key of a label's caption ("&T") moves the focus to the box
+    // the label names, as a move the user chose: the box left behind cannot
+    // send the focus elsewhere on its way out.
+    void SetAccessKey(const QString& labelCaption, TextBox* box);
 
     // Handles pending window messages (painting among them). While the
     // window is disabled, keystrokes and clicks wait in the queue until it is
@@ -71,15 +81,20 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool IsMine(QObject* watched) const;
     void PlaceOnScreen();
+    void PlaceCentred();
+    bool CorrectCentringOnce(); // true when it moved the window
     void RaiseActivate();
 
     double left_ = 0; // twips; kept exact, fractions included
     double top_ = 0;
     bool ended_ = false;
+    std::optional<double> centredAbove_; // set while the position comes from Centre
+    bool frameSeen_ = false;
     bool inputEnabled_ = true;
     bool activated_ = false;
     QPointer<CommandButton> defaultButton_;
