@@ -5,6 +5,10 @@
 #include "form_fixture.h"
 
 #include <QClipboard>
+#include <QTimer>
+#include <QMimeData>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QCursor>
 #include <QMenu>
 #include <QRegularExpression>
@@ -282,6 +286,8 @@ private slots:
     void historyMenu_data();
     void historyMenu();
     void drawsPastNineThousandNineHundredNinetyNine();
+    void keysTypedDuringATallyArriveAfterIt();
+    void dropDuringATallyIsRefused();
 };
 
 void Form1InputTest::numberRow_data()
@@ -564,3 +570,65 @@ void Form1InputTest::drawsPastNineThousandNineHundredNinetyNine()
 
 KIVORA_FORM_TEST_MAIN(Form1InputTest)
 #include "form1_input_test.moc"
+
+// Keys the platform queues while a tally runs (the user types on during a
+// long count) wait in the queue and reach the box once the tally has ended.
+void Form1InputTest::keysTypedDuringATallyArriveAfterIt()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText(QStringLiteral("100")); // the tally pumps events at 0, 30, 60 and 90
+    form.Text1[0]->SetFocus();
+    QCOMPARE(FocusName(form), QStringLiteral("Text1(0)"));
+
+    for (const char* key : {"2", "3"}) {
+        const int code = Qt::Key_0 + (key[0] - '0');
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            form.windowHandle(), QEvent::KeyPress, code, Qt::NoModifier, QString::fromLatin1(key));
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            form.windowHandle(), QEvent::KeyRelease, code, Qt::NoModifier, QString::fromLatin1(key));
+    }
+    form.RefreshGraph();
+    QCOMPARE(BoxTexts(form), QStringLiteral("|||||")); // nothing arrived in the middle of the count
+    QTRY_COMPARE(BoxTexts(form), QStringLiteral("23|||||"));
+    QCOMPARE(FocusName(form), QStringLiteral("Text1(1)"));
+}
+
+// A drop is a gesture that ends at once: one that arrives while a tally runs
+// (drag-and-drop messages are no user input to the pump's filter on X11) is
+// refused, so that no recount can start inside the count.
+void Form1InputTest::dropDuringATallyIsRefused()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText(QStringLiteral("100"));
+    const QString caption = form.LabSta->Caption();
+
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("7"));
+    const QPoint onText2 = form.Text2->mapTo(&form, form.Text2->rect().center());
+    bool droppedDuringTally = false;
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            droppedDuringTally = !form.Enabled();
+            QWindowSystemInterface::handleDrag(form.windowHandle(), &dropped, onText2, Qt::CopyAction,
+                                               Qt::LeftButton, Qt::NoModifier);
+            QWindowSystemInterface::handleDrop(form.windowHandle(), &dropped, onText2, Qt::CopyAction,
+                                               Qt::LeftButton, Qt::NoModifier);
+        },
+        Qt::QueuedConnection);
+    form.RefreshGraph();
+    QVERIFY(droppedDuringTally);
+    QCOMPARE(form.Text2->Text(), QStringLiteral("100"));
+    QCOMPARE(form.LabSta->Caption(), caption);
+
+    // Once the tally has ended the same drop is taken.
+    QWindowSystemInterface::handleDrag(form.windowHandle(), &dropped, onText2, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+    QWindowSystemInterface::handleDrop(form.windowHandle(), &dropped, onText2, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+    QVERIFY(form.Text2->Text() != QStringLiteral("100"));
+}

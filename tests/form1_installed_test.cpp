@@ -215,7 +215,7 @@ void Form1InstalledTest::sessionEndThatCannotSaveIsToldAndHeldBack()
 
     MessageBoxAnswer question, failure;
     AnswerNextMessageBox(QMessageBox::Yes, &question);
-    QTimer::singleShot(0, [&failure] { AnswerNextMessageBox(QMessageBox::Ok, &failure); });
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
     QVERIFY(form.EndSession(true));
     QCOMPARE(failure.shown, 1);
     QVERIFY(failure.text.contains("保存できませんでした"));

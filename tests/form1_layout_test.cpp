@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -413,7 +414,7 @@ void Form1LayoutTest::failedHistorySaveKeepsTheWindowAndEveryDraw()
 
     MessageBoxAnswer question, failure;
     AnswerNextMessageBox(QMessageBox::Yes, &question);
-    QTimer::singleShot(0, [&failure] { AnswerNextMessageBox(QMessageBox::Ok, &failure); });
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
     QVERIFY(!fixture.Close());
 
     QCOMPARE(failure.shown, 1);

@@ -33,10 +33,14 @@ bool IsRoot()
 // A lock left by a process that has ended, as after a crash or a kill.
 void WriteDeadOwnersLock(const QString& folder)
 {
+    // The pid of a process that has surely ended: taken while it runs, since
+    // QProcess forgets it once the process is gone.
     QProcess ended;
     ended.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(deadPid > 0);
     QVERIFY(ended.waitForFinished());
-    const qint64 deadPid = ended.processId() ? ended.processId() : 999999;
     QFile lock(LockFilePathFor(folder));
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(deadPid) + "\nkivora\n" + QSysInfo::machineHostName().toUtf8() + "\n");

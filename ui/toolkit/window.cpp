@@ -4,6 +4,7 @@
 #include "ui/toolkit/units.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -276,6 +277,24 @@ void Window::DoEvents()
                                                   : QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 
+namespace {
+std::deque<MsgBoxAnswer>& MsgBoxAnswers()
+{
+    static std::deque<MsgBoxAnswer> answers;
+    return answers;
+}
+} // namespace
+
+void AnswerNextMsgBox(MsgBoxAnswer answer)
+{
+    MsgBoxAnswers().push_back(std::move(answer));
+}
+
+void ForgetMsgBoxAnswers()
+{
+    MsgBoxAnswers().clear();
+}
+
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
 {
     QMessageBox box(parent);
@@ -296,7 +315,13 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     } else {
         box.setDefaultButton(box.addButton(QMessageBox::Ok));
     }
-    box.exec();
+    if (MsgBoxAnswers().empty()) {
+        box.exec();
+    } else {
+        const MsgBoxAnswer answer = std::move(MsgBoxAnswers().front());
+        MsgBoxAnswers().pop_front();
+        answer(box);
+    }
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes: return kYes;
     case QMessageBox::No: return kNo;

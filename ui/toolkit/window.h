@@ -9,6 +9,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
+class QMessageBox;
+
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/surface.h"
 
@@ -116,6 +120,14 @@ inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 // A modal message box; the first button is the default, Esc and the close
 // button answer Cancel where there is one.
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title);
+
+// For tests, as Qt applications have them: the next message box is not
+// shown; `answer` gets it, complete with its texts and buttons, and answers
+// in the user's place (clicks a button, presses Esc). Answers queue up, one
+// per box, in order; ForgetMsgBoxAnswers drops those left unused.
+using MsgBoxAnswer = std::function<void(QMessageBox& box)>;
+void AnswerNextMsgBox(MsgBoxAnswer answer);
+void ForgetMsgBoxAnswers();
 
 // Screen size in twips.
 double ScreenWidth();
