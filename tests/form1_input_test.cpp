@@ -25,16 +25,16 @@ const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
 QString NameOf(const Form1& form, const QWidget* widget)
 {
     for (int i = 0; i < 6; ++i) {
-        if (widget == form.Text1[i])
+        if (widget == form.Text1[i]->Widget())
             return QStringLiteral("Text1(%1)").arg(i);
     }
-    if (widget == form.Com1)
+    if (widget == form.Com1->Widget())
         return QStringLiteral("Com1");
-    if (widget == form.Text2)
+    if (widget == form.Text2->Widget())
         return QStringLiteral("Text2");
-    if (widget == form.VScroll1)
+    if (widget == form.VScroll1->Widget())
         return QStringLiteral("VScroll1");
-    if (widget == form.List1 || (widget && widget == form.List1->viewport()))
+    if (widget == form.List1->Widget() || (widget && widget == form.List1->Widget()->viewport()))
         return QStringLiteral("List1");
     return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("nothing");
 }
@@ -102,16 +102,16 @@ void Play(Form1& form, const QString& script)
     };
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('@'))) {
-            QTest::mouseClick(form.Text1[token.mid(1).toInt()], Qt::LeftButton);
+            QTest::mouseClick(form.Text1[token.mid(1).toInt()]->Widget(), Qt::LeftButton);
             continue;
         }
         if (token == QLatin1String("{SpinUp}") || token == QLatin1String("{SpinDown}")) {
             const auto arrow = token == QLatin1String("{SpinUp}") ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine;
-            QTest::mouseClick(form.VScroll1, Qt::LeftButton, {}, ArrowCentre(form.VScroll1, arrow));
+            QTest::mouseClick(form.VScroll1->Widget(), Qt::LeftButton, {}, ArrowCentre(form.VScroll1->Widget(), arrow));
             continue;
         }
         if (token == QLatin1String("{Com1}")) {
-            QTest::mouseClick(form.Com1, Qt::LeftButton);
+            QTest::mouseClick(form.Com1->Widget(), Qt::LeftButton);
             continue;
         }
         QWidget* focus = QApplication::focusWidget();
@@ -138,25 +138,22 @@ void Play(Form1& form, const QString& script)
     }
 }
 
-// Counts the Enter keys that reach any control of the window.
-class EnterSpy : public QObject {
+// Counts the Enter keys that reach a box's KeyDown, the handlers that the
+// default button keeps them from.
+class EnterSpy {
 public:
     explicit EnterSpy(Form1& form)
     {
-        for (QWidget* widget : form.findChildren<QWidget*>())
-            widget->installEventFilter(this);
+        std::vector<toolkit::TextBox*> boxes(std::begin(form.Text1), std::end(form.Text1));
+        boxes.push_back(form.Text2);
+        for (toolkit::TextBox* box : boxes) {
+            box->KeyDown = [this, handler = box->KeyDown](int keyCode, int shift) {
+                seen += keyCode == 13 ? 1 : 0;
+                handler(keyCode, shift);
+            };
+        }
     }
     int seen = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            seen += key == Qt::Key_Return || key == Qt::Key_Enter ? 1 : 0;
-        }
-        return false;
-    }
 };
 
 // Records the handlers of the tally-count box and its spinner as they run,
@@ -505,11 +502,11 @@ void Form1InputTest::historyMenu()
     std::vector<std::string> before;
     for (int i = 0; i < draws; ++i)
         before.push_back(form.List1->List(i));
-    QWidget* rows = form.List1->viewport();
+    QWidget* rows = form.List1->Widget()->viewport();
 
     const QStringList words = gesture.split(QLatin1Char(' '));
     const int row = words.value(1).toInt();
-    const QPoint point = row >= 0 ? form.List1->visualRect(form.List1->model()->index(row, 0)).center()
+    const QPoint point = row >= 0 ? form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(row, 0)).center()
                                   : QPoint(20, rows->height() - 5);
     QPoint pointer = rows->mapToGlobal(point);
     if (words[0] == QLatin1String("alt") || words[0] == QLatin1String("ctrl")) {
@@ -520,9 +517,9 @@ void Form1InputTest::historyMenu()
 
     const PopupSeen seen = WatchPopup(answer, [&] {
         if (words[0] == QLatin1String("alt"))
-            QTest::keyClick(form.List1, Qt::Key_Alt);
+            QTest::keyClick(form.List1->Widget(), Qt::Key_Alt);
         else if (words[0] == QLatin1String("ctrl"))
-            QTest::keyClick(form.List1, Qt::Key_Control);
+            QTest::keyClick(form.List1->Widget(), Qt::Key_Control);
         else {
             const Qt::MouseButton button = words[0] == QLatin1String("right") ? Qt::RightButton
                                            : words[0] == QLatin1String("left") ? Qt::LeftButton
@@ -608,7 +605,7 @@ void Form1InputTest::dropDuringATallyIsRefused()
 
     QMimeData dropped;
     dropped.setText(QStringLiteral("7"));
-    const QPoint onText2 = form.Text2->mapTo(&form, form.Text2->rect().center());
+    const QPoint onText2 = form.Text2->Widget()->mapTo(&form, form.Text2->Widget()->rect().center());
     bool droppedDuringTally = false;
     QMetaObject::invokeMethod(
         &form,

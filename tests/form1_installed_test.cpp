@@ -21,7 +21,7 @@ void AddDraw(Form1& form)
     for (int i = 0; i < 6; ++i)
         form.Text1[i]->SetText(QStringLiteral("0%1").arg(i + 1));
     QVERIFY(form.Com1->Enabled());
-    form.Com1->click();
+    form.Com1->Widget()->click();
     QVERIFY(form.Modified());
 }
 

@@ -30,7 +30,7 @@ void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
     for (int i = 0; i < 6; ++i)
         form.Text1[i]->SetText(numbers[i]);
     QVERIFY(form.Com1->Enabled());
-    form.Com1->click();
+    form.Com1->Widget()->click();
 }
 
 } // namespace
@@ -42,6 +42,7 @@ private slots:
     void controlsStandWhereTheLayoutPutsThem_data();
     void controlsStandWhereTheLayoutPutsThem();
     void windowedControlsStackAndTabAsLaidOut();
+    void controlsAreFoundByTheirLayoutNames();
     void startUpComposesCaptionAboutTextAndPosition();
     void chartAfterStartUp_data();
     void chartAfterStartUp();
@@ -105,17 +106,17 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     QRect actual;
     QString actualText;
     QFont font = form.font();
-    if (name == "List2") actual = RectOf(form.List2);
+    if (name == "List2") actual = RectOf(form.List2->Widget());
     if (name == "LabAbout") { actual = RectOf(form.LabAbout); actualText = form.LabAbout->Caption(); font = form.LabAbout->Font(); }
     if (name == "LabNo(0)") { actual = RectOf(&form.LabNo[0]); actualText = form.LabNo[0].Caption(); font = form.LabNo[0].Font(); }
-    if (name == "VScroll1") actual = RectOf(form.VScroll1);
-    if (name == "Frame1") actual = RectOf(form.Frame1);
+    if (name == "VScroll1") actual = RectOf(form.VScroll1->Widget());
+    if (name == "Frame1") actual = RectOf(form.Frame1->Widget());
     if (name == "Img1") actual = RectOf(form.Img1);
-    if (name == "Text2") { actual = RectOf(form.Text2); actualText = form.Text2->Text(); font = form.Text2->font(); }
-    if (name == "List1") { actual = RectOf(form.List1); font = form.List1->font(); }
-    if (name == "Com1") { actual = RectOf(form.Com1); actualText = form.Com1->text(); }
-    if (name == "Text1(0)") { actual = RectOf(form.Text1[0]); actualText = form.Text1[0]->Text(); font = form.Text1[0]->font(); }
-    if (name == "Text1(5)") { actual = RectOf(form.Text1[5]); actualText = form.Text1[5]->Text(); font = form.Text1[5]->font(); }
+    if (name == "Text2") { actual = RectOf(form.Text2->Widget()); actualText = form.Text2->Text(); font = form.Text2->Widget()->font(); }
+    if (name == "List1") { actual = RectOf(form.List1->Widget()); font = form.List1->Widget()->font(); }
+    if (name == "Com1") { actual = RectOf(form.Com1->Widget()); actualText = form.Com1->Widget()->text(); }
+    if (name == "Text1(0)") { actual = RectOf(form.Text1[0]->Widget()); actualText = form.Text1[0]->Text(); font = form.Text1[0]->Widget()->font(); }
+    if (name == "Text1(5)") { actual = RectOf(form.Text1[5]->Widget()); actualText = form.Text1[5]->Text(); font = form.Text1[5]->Widget()->font(); }
     if (name == "ShpGraph(0)") actual = RectOf(&form.ShpGraph[0]);
     if (name == "LabSta") { actual = RectOf(form.LabSta); actualText = form.LabSta->Caption(); font = form.LabSta->Font(); }
     if (name == "LabTotal(0)") { actual = RectOf(&form.LabTotal[0]); actualText = form.LabTotal[0].Caption(); font = form.LabTotal[0].Font(); }
@@ -139,22 +140,22 @@ void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
 
     // The spinner lies inside the tally-count box and in front of it; each
     // number box lies in front of its left neighbour.
-    QVERIFY(form.Text2->geometry().contains(form.VScroll1->geometry()));
-    QCOMPARE(form.childAt(485, 73), form.VScroll1);
-    QCOMPARE(form.childAt(48, 30), form.Text1[1]);
-    QVERIFY(!form.List2->isVisible());
+    QVERIFY(form.Text2->Widget()->geometry().contains(form.VScroll1->Widget()->geometry()));
+    QCOMPARE(form.childAt(485, 73), form.VScroll1->Widget());
+    QCOMPARE(form.childAt(48, 30), form.Text1[1]->Widget());
+    QVERIFY(!form.List2->Widget()->isVisible());
 
     // Five 15-pixel rows show at once; a sixth brings the scroll bar.
-    QCOMPARE(form.List1->viewport()->height(), 75);
+    QCOMPARE(form.List1->Widget()->viewport()->height(), 75);
     for (int i = 0; i < 6; ++i)
         AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", QString::number(10 + i)});
-    QCOMPARE(form.List1->visualRect(form.List1->model()->index(0, 0)).height(), 15);
-    QVERIFY(form.List1->verticalScrollBar()->isVisible());
+    QCOMPARE(form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(0, 0)).height(), 15);
+    QVERIFY(form.List1->Widget()->verticalScrollBar()->isVisible());
 
     // Tab order: the six boxes, Com1 only while enabled, Text2, the spinner, the list.
-    QWidget* expected[] = {form.Text1[1], form.Text1[2], form.Text1[3], form.Text1[4], form.Text1[5],
-                           form.Text2,    form.VScroll1, form.List1,    form.Text1[0]};
-    form.Text1[0]->setFocus();
+    QWidget* expected[] = {form.Text1[1]->Widget(), form.Text1[2]->Widget(), form.Text1[3]->Widget(), form.Text1[4]->Widget(), form.Text1[5]->Widget(),
+                           form.Text2->Widget(),    form.VScroll1->Widget(), form.List1->Widget(),    form.Text1[0]->Widget()};
+    form.Text1[0]->Widget()->setFocus();
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -162,7 +163,31 @@ void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
 
     // Alt+T leads to the tally-count box.
     QTest::keyClick(form.windowHandle(), Qt::Key_T, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form.Text2);
+    QCOMPARE(QApplication::focusWidget(), form.Text2->Widget());
+}
+
+void Form1LayoutTest::controlsAreFoundByTheirLayoutNames()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+
+    const std::pair<const char*, QWidget*> windowed[] = {
+        {"Text1_0", form.Text1[0]->Widget()}, {"Text1_5", form.Text1[5]->Widget()},
+        {"Com1", form.Com1->Widget()},         {"Text2", form.Text2->Widget()},
+        {"VScroll1", form.VScroll1->Widget()}, {"List1", form.List1->Widget()},
+        {"List2", form.List2->Widget()},       {"Frame1", form.Frame1->Widget()},
+    };
+    for (const auto& [name, widget] : windowed)
+        QCOMPARE(form.findChild<QWidget*>(QLatin1String(name)), widget);
+
+    const std::pair<const char*, const QObject*> lightweight[] = {
+        {"LabSta", form.LabSta},          {"LabLogo", form.LabLogo},        {"Lab1", form.Lab1},
+        {"ShpBase", form.ShpBase},        {"LabAbout", form.LabAbout},      {"Img1", form.Img1},
+        {"ShpGraph_0", &form.ShpGraph[0]}, {"ShpGraph_42", &form.ShpGraph[42]},
+        {"LabTotal_17", &form.LabTotal[17]}, {"LabNo_42", &form.LabNo[42]},
+    };
+    for (const auto& [name, control] : lightweight)
+        QCOMPARE(form.findChild<QObject*>(QLatin1String(name)), control);
 }
 
 void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
@@ -190,7 +215,7 @@ void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
     QCOMPARE(form.ShpGraph[0].BackColor(), 0x00FF8080u);
     QCOMPARE(form.List1->ListIndex(), -1);
     QVERIFY(!form.Com1->Enabled());
-    QCOMPARE(QApplication::focusWidget(), form.Text1[0]);
+    QCOMPARE(QApplication::focusWidget(), form.Text1[0]->Widget());
 }
 
 void Form1LayoutTest::chartAfterStartUp_data()
@@ -253,12 +278,12 @@ void Form1LayoutTest::tallyLeavesTheFocusWhereItWas()
     fixture.Write("kvr.dat", HistoryBytes(100));
     Form1& form = fixture.Start();
 
-    form.Text2->setFocus();
-    QTest::keyClick(form.Text2, Qt::Key_Backspace); // "15" -> "1": a recount
+    form.Text2->Widget()->setFocus();
+    QTest::keyClick(form.Text2->Widget(), Qt::Key_Backspace); // "15" -> "1": a recount
     QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 1件を集計"));
-    QCOMPARE(QApplication::focusWidget(), form.Text2);
+    QCOMPARE(QApplication::focusWidget(), form.Text2->Widget());
     QVERIFY(form.Enabled());
-    QVERIFY(form.Text1[0]->isEnabled() && form.Com1->isEnabled() == false && form.List1->isEnabled());
+    QVERIFY(form.Text1[0]->Widget()->isEnabled() && form.Com1->Widget()->isEnabled() == false && form.List1->Widget()->isEnabled());
 }
 
 void Form1LayoutTest::timersWaitForTheTallyToEnd()

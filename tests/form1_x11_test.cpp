@@ -27,7 +27,7 @@ void Form1X11Test::keysTypedDuringATallyArriveWithoutAnotherEvent()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.Text1[0]->SetFocus();
-    QTRY_VERIFY(form.Text1[0]->hasFocus());
+    QTRY_VERIFY(form.Text1[0]->Widget()->hasFocus());
 
     // Two keys from the X server, read by Qt's reader thread into its queue.
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("2"), QStringLiteral("3")}), 0);

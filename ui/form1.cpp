@@ -52,6 +52,7 @@ Control& LoadColumnElement(ControlArray<Control>& array, int i, std::int32_t lef
 {
     array.Load(i);
     Control& element = array[i];
+    element.setObjectName(array[0].objectName().chopped(1) + QString::number(i)); // "LabNo_0" -> "LabNo_7"
     element.SetLeft(left);
     element.ZOrder();
     element.SetVisible(true);
@@ -190,17 +191,14 @@ void Form1::RefreshGraph()
 
 void Form1::BuildGraph()
 {
-    std::int32_t barLeft = chart::FirstBarLeft(ShpGraph[0].Width());
+    const std::int32_t barLeft = chart::FirstBarLeft(ShpGraph[0].Width());
     ShpGraph[0].SetLeft(barLeft);
-    std::int32_t countLeft = LabTotal[0].Left();
-    std::int32_t numberLeft = LabNo[0].Left();
+    const std::int32_t countLeft = LabTotal[0].Left();
+    const std::int32_t numberLeft = LabNo[0].Left();
     for (int i = 1; i < chart::kColumns; ++i) {
-        barLeft += chart::kPitch;
-        countLeft += chart::kPitch;
-        numberLeft += chart::kPitch;
-        LoadColumnElement(ShpGraph, i, barLeft);
-        LoadColumnElement(LabTotal, i, countLeft);
-        LoadColumnElement(LabNo, i, numberLeft).SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
+        LoadColumnElement(ShpGraph, i, chart::ColumnLeft(barLeft, i));
+        LoadColumnElement(LabTotal, i, chart::ColumnLeft(countLeft, i));
+        LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i)).SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
 }
 
@@ -235,7 +233,7 @@ void Form1::Text1_Change(int index)
         box->SetText(QString());
         return;
     }
-    for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < kNumbersPerDraw; ++j) {
         if (j != index && NumberIn(Text1[j]) == a) {
             box->SetText(QString());
             return;
@@ -244,8 +242,8 @@ void Form1::Text1_Change(int index)
     int complete = 0;
     for (const TextBox* other : Text1)
         complete += other->Text().size() == 2 ? 1 : 0;
-    Com1->SetEnabled(complete == 6);
-    if (index < 5)
+    Com1->SetEnabled(complete == kNumbersPerDraw);
+    if (index < kNumbersPerDraw - 1)
         Text1[index + 1]->SetFocus();
     else if (Com1->Enabled())
         Com1->SetFocus();

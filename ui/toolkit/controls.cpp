@@ -1,5 +1,7 @@
 #include "ui/toolkit/controls.h"
 
+#include "ui/toolkit/units.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -115,13 +117,60 @@ private:
 
 } // namespace
 
+// ---- WindowedControl ----
+
+void WindowedControl::Move(int left, int top, int width, int height)
+{
+    widget_->setGeometry(left, top, width, height);
+}
+
+void WindowedControl::SetFont(const QFont& font)
+{
+    widget_->setFont(font);
+}
+
+void WindowedControl::SetColors(std::uint32_t back, std::uint32_t fore)
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Base, ColorOf(back));
+    palette.setColor(QPalette::Text, ColorOf(fore));
+    widget_->setPalette(palette);
+}
+
+bool WindowedControl::Visible() const { return widget_->isVisible(); }
+void WindowedControl::SetVisible(bool visible) { widget_->setVisible(visible); }
+bool WindowedControl::Enabled() const { return widget_->isEnabled(); }
+void WindowedControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+void WindowedControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+void WindowedControl::ZOrder() { widget_->raise(); }
+void WindowedControl::SetName(const QString& name) { widget_->setObjectName(name); }
+
+void WindowedControl::SetTabStop(bool tabStop)
+{
+    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 // ---- TextBox ----
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), WindowedControl(this)
 {
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setValidator(new BoxSanitizer(this, digitsOnly_, maxLength_));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { OnTextChanged(text); });
+    // Qt tells only real changes: the same text assigned again raises nothing.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (Change)
+            Change();
+    });
+}
+
+void TextBox::SetCentred(bool centred)
+{
+    setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TextBox::SetTextMargins(int left, int right)
+{
+    setTextMargins(left, 0, right, 0);
 }
 
 void TextBox::SetText(const QString& text)
@@ -139,15 +188,6 @@ void TextBox::SetDigitsOnly(bool digitsOnly)
     digitsOnly_ = digitsOnly;
 }
 
-void TextBox::OnTextChanged(const QString& text)
-{
-    if (text == text_)
-        return;
-    text_ = text;
-    if (Change)
-        Change();
-}
-
 bool TextBox::RoomForOneMore() const
 {
     return maxLength_ <= 0 || text().size() - selectedText().size() < maxLength_;
@@ -155,7 +195,7 @@ bool TextBox::RoomForOneMore() const
 
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
-    QPointer<TextBox> self(this);
+    QPointer<QLineEdit> self(this);
     if (KeyDown)
         KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
     if (!self)
@@ -208,13 +248,14 @@ void TextBox::focusOutEvent(QFocusEvent* event)
     QPointer<QWidget> chosen = QApplication::focusWidget();
     if (LostFocus)
         LostFocus();
-    if (byUser && chosen && chosen != this && chosen->isEnabled() && QApplication::focusWidget() != chosen)
+    if (byUser && chosen && chosen.data() != static_cast<QWidget*>(this) && chosen->isEnabled() && QApplication::focusWidget() != chosen)
         chosen->setFocus(reason);
 }
 
 // ---- CommandButton ----
 
-CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)
+CommandButton::CommandButton(QWidget* parent, const QString& caption)
+    : QPushButton(caption, parent), WindowedControl(this)
 {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -225,7 +266,7 @@ CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushBut
 
 // ---- VScrollBar ----
 
-VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
+VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), WindowedControl(this)
 {
     // The mouse wheel steps the bar as its arrows do (QScrollBar's own
     // handling, kept on purpose): the classic control knows only the arrows,
@@ -349,7 +390,8 @@ public:
 
 } // namespace
 
-ListBox::ListBox(QWidget* parent, bool sorted) : QListView(parent), model_(new ListModel(this)), sorted_(sorted)
+ListBox::ListBox(QWidget* parent, bool sorted)
+    : QListView(parent), WindowedControl(this), model_(new ListModel(this)), sorted_(sorted)
 {
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
@@ -423,6 +465,12 @@ void ListBox::SetRowHeight(int pixels)
     model_->rowHeight = pixels;
 }
 
+void ListBox::SetFlatBorder()
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
@@ -460,7 +508,7 @@ void ListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- Frame ----
 
-Frame::Frame(QWidget* parent) : Surface(parent)
+Frame::Frame(QWidget* parent) : Surface(parent), WindowedControl(this)
 {
     setFrameStyle(QFrame::Box | QFrame::Sunken);
     setLineWidth(1);

@@ -17,6 +17,13 @@ Surface::Surface(QWidget* parent) : QFrame(parent)
     setFrameShape(QFrame::NoFrame);
 }
 
+Surface::~Surface()
+{
+    // Before the widget goes: a lightweight control detaches from a live surface.
+    for (const Lightweight* control : std::vector<Lightweight*>(stack_))
+        delete control;
+}
+
 void Surface::Attach(Lightweight* control)
 {
     stack_.insert(stack_.begin(), control);
@@ -62,13 +69,13 @@ void Surface::paintEvent(QPaintEvent* event)
 
 // ---- Lightweight ----
 
-Lightweight::Lightweight(Surface* surface, QRect rect) : surface_(surface), rect_(rect)
+Lightweight::Lightweight(Surface* surface, QRect rect) : QObject(surface), surface_(surface), rect_(rect)
 {
     surface_->Attach(this);
 }
 
 Lightweight::Lightweight(const Lightweight& prototype, bool inFront)
-    : surface_(prototype.surface_), rect_(prototype.rect_), visible_(false)
+    : QObject(prototype.surface_), surface_(prototype.surface_), rect_(prototype.rect_), visible_(false)
 {
     if (inFront)
         surface_->AttachInFront(this);
@@ -124,9 +131,9 @@ Label::Label(const Label& p)
 {
 }
 
-std::unique_ptr<Label> Label::CopyOf(const Label& prototype)
+Label* Label::CopyOf(const Label& prototype)
 {
-    return std::unique_ptr<Label>(new Label(prototype));
+    return new Label(prototype);
 }
 
 void Label::SetCaption(const QString& caption)
@@ -201,9 +208,9 @@ Shape::Shape(const Shape& p)
 {
 }
 
-std::unique_ptr<Shape> Shape::CopyOf(const Shape& prototype)
+Shape* Shape::CopyOf(const Shape& prototype)
 {
-    return std::unique_ptr<Shape>(new Shape(prototype));
+    return new Shape(prototype);
 }
 
 void Shape::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }

@@ -3,7 +3,9 @@
 // own but are painted, back to front, on the surface of their container
 // (the window or a frame), behind every windowed control. One surface
 // painting 130 of them is cheaper than 130 child widgets, and z-order among
-// them is just their place in the surface's list.
+// them is just their place in the surface's list. A surface owns the
+// lightweight controls painted on it, as a widget owns its child widgets:
+// every control belongs to its container and goes with it.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QObject>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -22,6 +25,7 @@ class Lightweight;
 class Surface : public QFrame {
 public:
     explicit Surface(QWidget* parent = nullptr);
+    ~Surface() override;
 
     // Called by Lightweight: a new control goes behind the ones added before,
     // so adding controls in layout order (front to back) stacks them right.
@@ -38,9 +42,10 @@ private:
     std::vector<Lightweight*> stack_; // back to front
 };
 
-class Lightweight {
+class Lightweight : public QObject {
+    Q_OBJECT
 public:
-    virtual ~Lightweight();
+    ~Lightweight() override;
     Lightweight(const Lightweight&) = delete;
     Lightweight& operator=(const Lightweight&) = delete;
 
@@ -59,6 +64,7 @@ public:
     // Brings the control in front of every other lightweight control.
     void ZOrder();
 
+    void SetName(const QString& name) { setObjectName(name); }
     QRect Rect() const { return rect_; }
     virtual void Paint(QPainter& painter) const = 0;
 
@@ -74,9 +80,10 @@ private:
 };
 
 class Label : public Lightweight {
+    Q_OBJECT
 public:
     Label(Surface* surface, QRect rect, QString caption);
-    static std::unique_ptr<Label> CopyOf(const Label& prototype);
+    static Label* CopyOf(const Label& prototype); // owned by the prototype's surface
 
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
@@ -114,9 +121,10 @@ private:
 };
 
 class Shape : public Lightweight {
+    Q_OBJECT
 public:
     Shape(Surface* surface, QRect rect);
-    static std::unique_ptr<Shape> CopyOf(const Shape& prototype);
+    static Shape* CopyOf(const Shape& prototype); // owned by the prototype's surface
 
     void SetBackColor(std::uint32_t color);
     std::uint32_t BackColor() const { return backColor_; }
@@ -140,6 +148,7 @@ private:
 };
 
 class Image : public Lightweight {
+    Q_OBJECT
 public:
     Image(Surface* surface, QRect rect);
     void SetPicture(const QPixmap& picture);

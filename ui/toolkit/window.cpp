@@ -7,6 +7,7 @@
 #include <deque>
 
 #include <QAbstractEventDispatcher>
+#include <QChildEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ int PixelsOf(double twips)
 
 Window::Window()
 {
-    qApp->installEventFilter(this);
+    installEventFilter(this);
     // A logoff or shutdown must not end the program with draws unsaved.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         const bool mayAsk = manager.allowsInteraction();
@@ -66,9 +67,13 @@ Window::Window()
     });
 }
 
-Window::~Window()
+Window::~Window() = default;
+
+void Window::FilterEventsOf(QWidget* widget)
 {
-    qApp->removeEventFilter(this);
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 bool Window::Start()
@@ -76,6 +81,9 @@ bool Window::Start()
     Form_Load();
     if (ended_)
         return false;
+    // The window's own controls and their parts (a list's viewport); a part
+    // made later is taken up as it is added.
+    FilterEventsOf(this);
     show();
     // Some window managers never activate a new window; the first tally must
     // not wait for the user to click.
@@ -100,17 +108,12 @@ bool Window::event(QEvent* event)
     return Surface::event(event);
 }
 
-bool Window::IsMine(QObject* watched) const
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && widget->window() == this;
-}
-
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!IsMine(watched))
-        return false;
-    if (!inputEnabled_ && IsUserInput(event->type()))
+    if (event->type() == QEvent::ChildAdded)
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            FilterEventsOf(child);
+    if (HeldBack(watched, event))
         return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -126,17 +129,29 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 void Window::SetAccessKey(const QString& labelCaption, TextBox* box)
 {
     auto* shortcut = new QShortcut(QKeySequence::mnemonic(labelCaption), this);
-    connect(shortcut, &QShortcut::activated, box, [box] { box->setFocus(Qt::ShortcutFocusReason); });
+    QWidget* target = box->widget_;
+    connect(shortcut, &QShortcut::activated, target, [target] { target->setFocus(Qt::ShortcutFocusReason); });
+}
+
+void Window::SetDefaultButton(CommandButton* button)
+{
+    QPushButton* push = button;
+    push->setDefault(true); // the look of a default button; the filter handles its Enter key
+    defaultButton_ = push;
+}
+
+void Window::SetTabOrder(std::initializer_list<WindowedControl*> order)
+{
+    const WindowedControl* previous = nullptr;
+    for (const WindowedControl* control : order) {
+        if (previous)
+            setTabOrder(previous->widget_, control->widget_);
+        previous = control;
+    }
 }
 
 void Window::closeEvent(QCloseEvent* event)
 {
-    if (!inputEnabled_) {
-        // A close requested in the middle of a tally is taken up after it.
-        event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
     int cancel = 0;
     Form_QueryUnload(cancel, 0);
     if (cancel) {
@@ -259,13 +274,33 @@ int Window::WindowState() const
     return 0;
 }
 
+// ---- No input while a tally runs ----
+//
+// Enabled = false keeps every user input away from the window while its look
+// and its focus stay: the pump (DoEvents) leaves keystrokes, clicks and
+// timers (a held scroll arrow's) waiting in the queue, none lost; what
+// reaches the window anyway is held back here: a close is taken up after the
+// tally, and a drop, whose messages are no input to the pump on X11, is
+// refused. Enabled = true wakes the event loop, since input held in the
+// platform's own queue (X11) would otherwise wait for the next X event
+// while, say, the scroll arrow it should stop keeps repeating.
+
+bool Window::HeldBack(QObject* watched, QEvent* event)
+{
+    if (inputEnabled_)
+        return false;
+    if (event->type() == QEvent::Close && watched == this) {
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return true;
+    }
+    return IsUserInput(event->type());
+}
+
 void Window::SetEnabled(bool enabled)
 {
     const bool wasBlocked = !inputEnabled_;
     inputEnabled_ = enabled;
-    // Input held back by DoEvents is handled only once the event loop wakes;
-    // without this a mouse release could wait for the next X event while the
-    // scroll arrow it should stop keeps repeating.
     if (enabled && wasBlocked)
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <initializer_list>
 
 class QMessageBox;
 
@@ -30,7 +31,6 @@ public:
     // Ends the program at once from Load: the window is never shown and no
     // Unload runs.
     void End() { ended_ = true; }
-    bool Ended() const { return ended_; }
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -54,17 +54,16 @@ public:
     bool OnAScreen() const;
     bool Enabled() const { return inputEnabled_; }
     void SetEnabled(bool enabled);
-    void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    void SetDefaultButton(CommandButton* button);
+    // The Tab key visits the controls in this order.
+    void SetTabOrder(std::initializer_list<WindowedControl*> order);
     // The access key of a label's caption ("&T") moves the focus to the box
     // the label names, as a move the user chose: the box left behind cannot
     // send the focus elsewhere on its way out.
     void SetAccessKey(const QString& labelCaption, TextBox* box);
 
-    // Handles pending window messages (painting among them). While the
-    // window is disabled, keystrokes and clicks wait in the queue until it is
-    // enabled again: none reaches the window meanwhile, and none is lost.
-    // Timers wait too, so a widget's own timer (a held scroll arrow) cannot
-    // start a handler in the middle of another.
+    // Handles pending window messages (painting among them); while the
+    // window is disabled, no user input (see window.cpp).
     void DoEvents();
 
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
@@ -88,7 +87,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool IsMine(QObject* watched) const;
+    void FilterEventsOf(QWidget* widget);
+    bool HeldBack(QObject* watched, QEvent* event);
     void PlaceOnScreen();
     void PlaceCentred();
     bool CorrectCentringOnce(); // true when it moved the window
@@ -101,7 +101,7 @@ private:
     bool frameSeen_ = false;
     bool inputEnabled_ = true;
     bool activated_ = false;
-    QPointer<CommandButton> defaultButton_;
+    QPointer<QPushButton> defaultButton_;
 };
 
 // Whether a window whose outer frame is `outer` (pixels) can be reached on
