@@ -9,7 +9,7 @@
 
 namespace kivora::chart {
 
-inline constexpr int kColumns = 43;
+inline constexpr int kColumns = kHighestNumber; // one column a number
 inline constexpr int kBaseline = 389;         // bottom edge of every bar
 inline constexpr int kLabelBase = 374;        // kBaseline - count label height
 inline constexpr int kHiddenLabelOffset = 64; // pushes a zero count's label below the window

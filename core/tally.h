@@ -2,6 +2,8 @@
 // The frequency tally of the latest N draws: 43 counters, the height scale
 // and the status caption, computed from the history without touching it.
 
+#include "core/history.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,7 @@
 namespace kivora {
 
 struct TallyTable {
-    std::array<std::int32_t, 43> counters{}; // counter k: how many draws hold k + 1
+    std::array<std::int32_t, kHighestNumber> counters{}; // counter k: how many draws hold k + 1
     double scale = 0.0;                      // 256 / largest counter; 0.0 when nothing was tallied
 };
 

@@ -57,6 +57,7 @@ private slots:
     void failedHistorySaveKeepsTheWindowAndEveryDraw();
     void failedSettingsSaveIsReportedAndTheCloseGoesOn();
     void unreadableHistoryEndsBeforeAnythingIsWritten();
+    void unreadableSettingsAreToldAsSuchAndTheDefaultsStand();
     void pictureOfAHundredDraws();
 };
 
@@ -467,6 +468,25 @@ void Form1LayoutTest::failedSettingsSaveIsReportedAndTheCloseGoesOn()
     QCOMPARE(failure.shown, 1);
     QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.ini"))));
     QVERIFY(!form.isVisible());
+}
+
+void Form1LayoutTest::unreadableSettingsAreToldAsSuchAndTheDefaultsStand()
+{
+#ifdef Q_OS_LINUX
+    FormFixture fixture;
+    QVERIFY(QFile::link("/proc/self/mem", fixture.PathOf("kvr.ini"))); // unreadable even for root
+    MessageBoxAnswer failure;
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
+    Form1& form = fixture.Start();
+    QVERIFY(fixture.Started());
+    QCOMPARE(failure.shown, 1);
+    QVERIFY(failure.text.contains("読み込めませんでした"));
+    QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.ini"))));
+    QVERIFY(!failure.text.contains("バージョン"));
+    QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
+#else
+    QSKIP("needs a file that even its owner cannot read");
+#endif
 }
 
 void Form1LayoutTest::unreadableHistoryEndsBeforeAnythingIsWritten()

@@ -360,14 +360,20 @@ QString Form1::PathToRead(const QString& name) const
 
 void Form1::LoadSettings()
 {
-    const storage::LoadedSettings loaded = storage::ReadSettingsFile(PathToRead(storage::kSettingsFileName));
-    if (loaded.status == storage::SettingsStatus::Absent)
+    const QString path = PathToRead(storage::kSettingsFileName);
+    const storage::Result<storage::Settings> loaded = storage::ReadSettingsFile(path);
+    switch (loaded.outcome) {
+    case storage::Outcome::Absent: return;
+    case storage::Outcome::Rejected: MsgBox(nullptr, kVersionMessage, kOkOnly | kExclamation, app_.title); return;
+    case storage::Outcome::Failed:
+        MsgBox(nullptr,
+               QStringLiteral("設定ファイル「%1」を読み込めませんでした。\n理由: %2\n\n既定の設定で始めます。")
+                   .arg(QDir::toNativeSeparators(path), loaded.reason),
+               kOkOnly | kExclamation, app_.title);
         return;
-    if (loaded.status == storage::SettingsStatus::Rejected) {
-        MsgBox(nullptr, kVersionMessage, kOkOnly | kExclamation, app_.title);
-        return;
+    case storage::Outcome::Done: break;
     }
-    const storage::Settings& s = loaded.values;
+    const storage::Settings& s = loaded.value;
     SetLeft(s.windowLeft);
     SetTop(s.windowTop);
     Text2->SetText(QString::number(s.tallyCount));
@@ -379,25 +385,28 @@ bool Form1::SaveSettings(QString* error)
 {
     const storage::SettingsToSave settings{float(Left()), float(Top()), std::int16_t(VScroll1->Value()),
                                            float(ShpGraph[0].Width()), ShpGraph[0].BackColor()};
-    return storage::WriteSettingsFile(SettingsPath(), settings, error);
+    const storage::Result<> written = storage::WriteSettingsFile(SettingsPath(), settings);
+    *error = written.reason;
+    return written.Ok();
 }
 
 bool Form1::LoadHistory()
 {
     const QString path = PathToRead(storage::kHistoryFileName);
-    storage::LoadedHistory loaded = storage::ReadHistoryFile(path);
-    if (!loaded.ok) {
+    const storage::Result<std::vector<std::string>> loaded = storage::ReadHistoryFile(path);
+    if (!loaded.Ok()) {
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
                               "データを守るため、終了します。")
-                   .arg(QDir::toNativeSeparators(path), loaded.error),
+                   .arg(QDir::toNativeSeparators(path), loaded.reason),
                kOkOnly | kCritical, app_.title);
         return false;
     }
     std::vector<std::string> records;
-    records.reserve(loaded.lines.size());
-    for (std::size_t i = 0; i < loaded.lines.size(); ++i)
-        records.push_back(MakeDrawRecord(int(i + 1), loaded.lines[i]));
+    const std::vector<std::string>& lines = loaded.value;
+    records.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
     List1->AddItems(std::move(records));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
@@ -405,7 +414,9 @@ bool Form1::LoadHistory()
 
 bool Form1::SaveHistory(QString* error)
 {
-    return storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords(), error);
+    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords());
+    *error = written.reason;
+    return written.Ok();
 }
 
 } // namespace kivora

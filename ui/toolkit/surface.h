@@ -56,7 +56,6 @@ public:
     void SetLeft(int left) { Move(left, Top(), Width(), Height()); }
     void SetTop(int top) { Move(Left(), top, Width(), Height()); }
     void SetWidth(int width) { Move(Left(), Top(), width, Height()); }
-    void SetHeight(int height) { Move(Left(), Top(), Width(), height); }
     // Sets all four at once: one repaint of the old and the new place.
     void Move(int left, int top, int width, int height);
     bool Visible() const { return visible_; }
@@ -90,18 +89,12 @@ public:
     void SetFont(const QFont& font);
     QFont Font() const { return font_; }
     void SetForeColor(std::uint32_t color);
-    std::uint32_t ForeColor() const { return foreColor_; }
     void SetBackColor(std::uint32_t color);
-    std::uint32_t BackColor() const { return backColor_; }
     void SetBackStyle(int style); // 0 transparent, 1 opaque
-    int BackStyle() const { return backStyle_; }
     void SetAlignment(int alignment); // 0 left, 1 right, 2 centre
-    int Alignment() const { return alignment_; }
     void SetBorderStyle(int style); // 0 none, 1 a flat one-pixel line
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     void SetUseMnemonic(bool use); // "&T" underlines T instead of showing "&"
-    bool UseMnemonic() const { return useMnemonic_; }
 
     void Paint(QPainter& painter) const override;
 
@@ -130,10 +123,8 @@ public:
     std::uint32_t BackColor() const { return backColor_; }
     void SetBackStyle(int style); // 0 transparent, 1 opaque
     void SetBorderColor(std::uint32_t color);
-    std::uint32_t BorderColor() const { return borderColor_; }
     void SetFillColor(std::uint32_t color);
     void SetFillStyle(int style); // 1 none, 4 diagonal lines rising to the right
-    int FillStyle() const { return fillStyle_; }
 
     void Paint(QPainter& painter) const override;
 
@@ -154,7 +145,6 @@ public:
     void SetPicture(const QPixmap& picture);
     const QPixmap& Picture() const { return picture_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool Enabled() const { return enabled_; }
     void Paint(QPainter& painter) const override;
 
 private:
