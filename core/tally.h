@@ -14,13 +14,13 @@ namespace kivora {
 
 struct TallyTable {
     std::array<std::int32_t, kHighestNumber> counters{}; // counter k: how many draws hold k + 1
-    double scale = 0.0;                      // 256 / largest counter; 0.0 when nothing was tallied
+    double scale = 0.0;                                  // 256 / largest counter; 0.0 when nothing was tallied
 };
 
 struct Tally {
     TallyTable table;
-    std::int32_t n = 0;   // draws tallied, 0..record count
-    std::string caption;  // the status line, UTF-8
+    std::int32_t n = 0;  // draws tallied, 0..record count
+    std::string caption; // the status line, UTF-8
 };
 
 // How many of the latest draws the text of the tally-count box asks for,

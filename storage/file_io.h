@@ -21,7 +21,7 @@ enum class Outcome {
 template <typename Value = std::monostate>
 struct Result {
     Outcome outcome = Outcome::Done;
-    Value value{}; // what was read; the defaults unless Done
+    Value value{};  // what was read; the defaults unless Done
     QString reason; // Failed and Rejected: why, in words for the user
     bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Absent; }
 };

@@ -25,7 +25,8 @@ Result<std::vector<std::string>> ReadHistoryFile(const QString& path)
     if (!read.Ok())
         return {read.outcome, {}, read.reason};
     const QByteArray& bytes = read.value;
-    return {Outcome::Done, ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), {}};
+    return {
+        Outcome::Done, ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), {}};
 }
 
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)

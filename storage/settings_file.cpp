@@ -48,8 +48,8 @@ Result<Settings> ParseSettings(std::string_view bytes)
     const auto count = WholeNumber((*fields)[3]);
     const auto width = WholeNumber((*fields)[4]);
     const auto color = ParseHex((*fields)[5]);
-    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width
-        || *width < 0 || !color)
+    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width || *width < 0
+        || !color)
         return rejected;
 
     return {Outcome::Done, Settings{*left, *top, *count, *width, *color}, {}};
@@ -68,8 +68,8 @@ Result<Settings> ReadSettingsFile(const QString& path)
 
 std::string FormatSettings(const SettingsToSave& s)
 {
-    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount)
-           + "," + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
+    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount) + ","
+        + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
 }
 
 Result<> WriteSettingsFile(const QString& path, const SettingsToSave& settings)

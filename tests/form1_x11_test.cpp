@@ -30,7 +30,9 @@ void Form1X11Test::keysTypedDuringATallyArriveWithoutAnotherEvent()
     QTRY_VERIFY(form.Text1[0]->Widget()->hasFocus());
 
     // Two keys from the X server, read by Qt's reader thread into its queue.
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("2"), QStringLiteral("3")}), 0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("2"), QStringLiteral("3")}),
+        0);
     QThread::msleep(200);
     // The same tally again: it changes nothing on the screen, so nothing
     // else posts an event that would wake the loop by chance.

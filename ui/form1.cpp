@@ -17,7 +17,8 @@ using namespace toolkit;
 
 namespace {
 
-const QString kVersionMessage = QStringLiteral("設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。");
+const QString kVersionMessage = QStringLiteral(
+    "設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。");
 const QString kSaveQuestion = QStringLiteral("更新内容をデータファイルに保存しますか？");
 
 std::string StdText(const TextBox* box)
@@ -198,7 +199,8 @@ void Form1::BuildGraph()
     for (int i = 1; i < chart::kColumns; ++i) {
         LoadColumnElement(ShpGraph, i, chart::ColumnLeft(barLeft, i));
         LoadColumnElement(LabTotal, i, chart::ColumnLeft(countLeft, i));
-        LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i)).SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
+        LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i))
+            .SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
 }
 

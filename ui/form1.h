@@ -26,7 +26,7 @@ namespace kivora {
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
-    QString folder;     // the data folder: where kvr.ini and kvr.dat are written
+    QString folder; // the data folder: where kvr.ini and kvr.dat are written
     QString copyright;
     QString seedFolder; // a file the data folder lacks is read from here (empty: nowhere)
 };

@@ -163,7 +163,7 @@ void Form1::CreateControls()
 void Form1::StackWindowedControls()
 {
     // Front to back: List2, VScroll1, Frame1, Text2, List1, Com1, Text1(5) .. Text1(0).
-    WindowedControl* frontToBack[] = {List2, VScroll1, Frame1, Text2, List1, Com1,
+    WindowedControl* frontToBack[] = {List2,    VScroll1, Frame1,   Text2,    List1,    Com1,
                                       Text1[5], Text1[4], Text1[3], Text1[2], Text1[1], Text1[0]};
     for (int i = int(std::size(frontToBack)) - 1; i >= 0; --i)
         frontToBack[i]->ZOrder();

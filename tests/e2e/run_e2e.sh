@@ -20,9 +20,10 @@ for tool in Xvfb openbox xdotool xwininfo xprop import convert timeout; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
-  echo "FAIL: not installed: ${missing[*]}." >&2
-  echo "      scripts/deps installs them (xvfb openbox xdotool x11-utils imagemagick)." >&2
-  exit 1
+  # 77: CTest reports the test as skipped (SKIP_RETURN_CODE), not failed.
+  echo "SKIP: not installed: ${missing[*]}."
+  echo "      scripts/deps installs them (xvfb openbox xdotool x11-utils imagemagick)."
+  exit 77
 fi
 [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
 

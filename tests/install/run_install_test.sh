@@ -345,7 +345,7 @@ chmod 2770 "$shared"
 run_umask=002
 launch "$user_a" / -- --data-dir "$shared"
 find_main
-wait_chart "A on the shared folder" 
+wait_chart "A on the shared folder"
 type_draw "$draw2"
 wait_chart "A's draw on the shared folder" "$draw2"
 refused "B beside A on the shared folder" "$shared" "$user_b" / -- --data-dir "$shared"

@@ -44,7 +44,7 @@ int KeyCodeOf(int qtKey)
 int ShiftOf(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-           | (modifiers & Qt::AltModifier ? 4 : 0);
+        | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 namespace {
@@ -67,8 +67,8 @@ int CharCodeOf(const QKeyEvent* event)
 bool IsEditingCommand(const QKeyEvent* event)
 {
     return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
-           || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
-           || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+        || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
 }
 
 // With Ctrl, Alt or AltGr held a key types no character into a box (on
@@ -137,13 +137,34 @@ void WindowedControl::SetColors(std::uint32_t back, std::uint32_t fore)
     widget_->setPalette(palette);
 }
 
-bool WindowedControl::Visible() const { return widget_->isVisible(); }
-void WindowedControl::SetVisible(bool visible) { widget_->setVisible(visible); }
-bool WindowedControl::Enabled() const { return widget_->isEnabled(); }
-void WindowedControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
-void WindowedControl::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
-void WindowedControl::ZOrder() { widget_->raise(); }
-void WindowedControl::SetName(const QString& name) { widget_->setObjectName(name); }
+bool WindowedControl::Visible() const
+{
+    return widget_->isVisible();
+}
+void WindowedControl::SetVisible(bool visible)
+{
+    widget_->setVisible(visible);
+}
+bool WindowedControl::Enabled() const
+{
+    return widget_->isEnabled();
+}
+void WindowedControl::SetEnabled(bool enabled)
+{
+    widget_->setEnabled(enabled);
+}
+void WindowedControl::SetFocus()
+{
+    widget_->setFocus(Qt::OtherFocusReason);
+}
+void WindowedControl::ZOrder()
+{
+    widget_->raise();
+}
+void WindowedControl::SetName(const QString& name)
+{
+    widget_->setObjectName(name);
+}
 
 void WindowedControl::SetTabStop(bool tabStop)
 {
@@ -244,11 +265,12 @@ void TextBox::focusOutEvent(QFocusEvent* event)
     // prevails over a move that LostFocus makes on its way: typing goes into
     // the box the user chose.
     const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
-                        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QPointer<QWidget> chosen = QApplication::focusWidget();
     if (LostFocus)
         LostFocus();
-    if (byUser && chosen && chosen.data() != static_cast<QWidget*>(this) && chosen->isEnabled() && QApplication::focusWidget() != chosen)
+    if (byUser && chosen && chosen.data() != static_cast<QWidget*>(this) && chosen->isEnabled()
+        && QApplication::focusWidget() != chosen)
         chosen->setFocus(reason);
 }
 
@@ -343,10 +365,7 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(items.size());
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(items.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= int(items.size()))
@@ -491,10 +510,10 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         QListView::mouseReleaseEvent(event);
-    const int button = event->button() == Qt::LeftButton    ? 1
-                       : event->button() == Qt::RightButton ? 2
-                       : event->button() == Qt::MiddleButton ? 4
-                                                              : 0;
+    const int button = event->button() == Qt::LeftButton ? 1
+        : event->button() == Qt::RightButton             ? 2
+        : event->button() == Qt::MiddleButton            ? 4
+                                                         : 0;
     if (MouseUp && button != 0)
         MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
 }

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -144,14 +144,14 @@ public:
 
     QListView* Widget() { return this; }
 
-    void AddItem(std::string item);       // appends, or inserts in order when sorted
+    void AddItem(std::string item);                // appends, or inserts in order when sorted
     void AddItems(std::vector<std::string> items); // appends many at once (not sorted)
     void RemoveItem(int index);
     void Clear();
     int ListCount() const;
     const std::string& List(int index) const;
-    int ListIndex() const; // -1 when nothing is selected
-    void SetListIndex(int index); // selects and shows the item; -1 selects nothing
+    int ListIndex() const;              // -1 when nothing is selected
+    void SetListIndex(int index);       // selects and shows the item; -1 selects nothing
     int ItemAt(float x, float y) const; // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge

@@ -125,9 +125,9 @@ Label::Label(Surface* surface, QRect rect, QString caption)
 }
 
 Label::Label(const Label& p)
-    : Lightweight(p, true), caption_(p.caption_), font_(p.font_), foreColor_(p.foreColor_),
-      backColor_(p.backColor_), backStyle_(p.backStyle_), alignment_(p.alignment_),
-      borderStyle_(p.borderStyle_), autoSize_(p.autoSize_), useMnemonic_(p.useMnemonic_)
+    : Lightweight(p, true), caption_(p.caption_), font_(p.font_), foreColor_(p.foreColor_), backColor_(p.backColor_),
+      backStyle_(p.backStyle_), alignment_(p.alignment_), borderStyle_(p.borderStyle_), autoSize_(p.autoSize_),
+      useMnemonic_(p.useMnemonic_)
 {
 }
 
@@ -152,12 +152,36 @@ void Label::SetFont(const QFont& font)
     Changed();
 }
 
-void Label::SetForeColor(std::uint32_t color) { foreColor_ = color; Changed(); }
-void Label::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
-void Label::SetBackStyle(int style) { backStyle_ = style; Changed(); }
-void Label::SetAlignment(int alignment) { alignment_ = alignment; Changed(); }
-void Label::SetBorderStyle(int style) { borderStyle_ = style; Changed(); }
-void Label::SetUseMnemonic(bool use) { useMnemonic_ = use; Changed(); }
+void Label::SetForeColor(std::uint32_t color)
+{
+    foreColor_ = color;
+    Changed();
+}
+void Label::SetBackColor(std::uint32_t color)
+{
+    backColor_ = color;
+    Changed();
+}
+void Label::SetBackStyle(int style)
+{
+    backStyle_ = style;
+    Changed();
+}
+void Label::SetAlignment(int alignment)
+{
+    alignment_ = alignment;
+    Changed();
+}
+void Label::SetBorderStyle(int style)
+{
+    borderStyle_ = style;
+    Changed();
+}
+void Label::SetUseMnemonic(bool use)
+{
+    useMnemonic_ = use;
+    Changed();
+}
 
 void Label::SetAutoSize(bool autoSize)
 {
@@ -200,7 +224,9 @@ void Label::Paint(QPainter& painter) const
 
 // ---- Shape ----
 
-Shape::Shape(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+Shape::Shape(Surface* surface, QRect rect) : Lightweight(surface, rect)
+{
+}
 
 Shape::Shape(const Shape& p)
     : Lightweight(p, true), backColor_(p.backColor_), backStyle_(p.backStyle_), borderColor_(p.borderColor_),
@@ -213,11 +239,31 @@ Shape* Shape::CopyOf(const Shape& prototype)
     return new Shape(prototype);
 }
 
-void Shape::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
-void Shape::SetBackStyle(int style) { backStyle_ = style; Changed(); }
-void Shape::SetBorderColor(std::uint32_t color) { borderColor_ = color; Changed(); }
-void Shape::SetFillColor(std::uint32_t color) { fillColor_ = color; Changed(); }
-void Shape::SetFillStyle(int style) { fillStyle_ = style; Changed(); }
+void Shape::SetBackColor(std::uint32_t color)
+{
+    backColor_ = color;
+    Changed();
+}
+void Shape::SetBackStyle(int style)
+{
+    backStyle_ = style;
+    Changed();
+}
+void Shape::SetBorderColor(std::uint32_t color)
+{
+    borderColor_ = color;
+    Changed();
+}
+void Shape::SetFillColor(std::uint32_t color)
+{
+    fillColor_ = color;
+    Changed();
+}
+void Shape::SetFillStyle(int style)
+{
+    fillStyle_ = style;
+    Changed();
+}
 
 void Shape::Paint(QPainter& painter) const
 {
@@ -243,7 +289,9 @@ void Shape::Paint(QPainter& painter) const
 
 // ---- Image ----
 
-Image::Image(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+Image::Image(Surface* surface, QRect rect) : Lightweight(surface, rect)
+{
+}
 
 void Image::SetPicture(const QPixmap& picture)
 {

@@ -90,9 +90,9 @@ public:
     QFont Font() const { return font_; }
     void SetForeColor(std::uint32_t color);
     void SetBackColor(std::uint32_t color);
-    void SetBackStyle(int style); // 0 transparent, 1 opaque
+    void SetBackStyle(int style);     // 0 transparent, 1 opaque
     void SetAlignment(int alignment); // 0 left, 1 right, 2 centre
-    void SetBorderStyle(int style); // 0 none, 1 a flat one-pixel line
+    void SetBorderStyle(int style);   // 0 none, 1 a flat one-pixel line
     void SetAutoSize(bool autoSize);
     void SetUseMnemonic(bool use); // "&T" underlines T instead of showing "&"
 

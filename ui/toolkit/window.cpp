@@ -7,8 +7,8 @@
 #include <deque>
 
 #include <QAbstractEventDispatcher>
-#include <QChildEvent>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -40,10 +40,8 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::TouchEnd:
     case QEvent::Drop:
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return true;
-    default:
-        return false;
+    case QEvent::DragMove: return true;
+    default: return false;
     }
 }
 
@@ -174,8 +172,14 @@ bool Window::EndSession(bool mayAsk)
     return cancel != 0;
 }
 
-double Window::Left() const { return left_; }
-double Window::Top() const { return top_; }
+double Window::Left() const
+{
+    return left_;
+}
+double Window::Top() const
+{
+    return top_;
+}
 
 void Window::SetLeft(double twips)
 {
@@ -241,8 +245,14 @@ void Window::moveEvent(QMoveEvent* event)
     }
 }
 
-double Window::Width() const { return frameGeometry().width() * kTwipsPerPixel; }
-double Window::Height() const { return frameGeometry().height() * kTwipsPerPixel; }
+double Window::Width() const
+{
+    return frameGeometry().width() * kTwipsPerPixel;
+}
+double Window::Height() const
+{
+    return frameGeometry().height() * kTwipsPerPixel;
+}
 
 bool Window::OnAScreen() const
 {

@@ -74,11 +74,19 @@ public:
 protected:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
-    virtual void Form_QueryUnload(int& cancel, int unloadMode) { (void)cancel; (void)unloadMode; }
+    virtual void Form_QueryUnload(int& cancel, int unloadMode)
+    {
+        (void)cancel;
+        (void)unloadMode;
+    }
     virtual void Form_Unload(int& cancel) { (void)cancel; }
     // mayAsk: the session manager lets the program talk to the user. Setting
     // cancel asks it to stop the logoff, where the platform allows that.
-    virtual void Form_SessionEnd(bool mayAsk, int& cancel) { (void)mayAsk; (void)cancel; }
+    virtual void Form_SessionEnd(bool mayAsk, int& cancel)
+    {
+        (void)mayAsk;
+        (void)cancel;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
