@@ -152,36 +152,15 @@ void Label::SetFont(const QFont& font)
     Changed();
 }
 
-void Label::SetForeColor(std::uint32_t color)
-{
-    foreColor_ = color;
-    Changed();
-}
-void Label::SetBackColor(std::uint32_t color)
-{
-    backColor_ = color;
-    Changed();
-}
-void Label::SetBackStyle(int style)
-{
-    backStyle_ = style;
-    Changed();
-}
-void Label::SetAlignment(int alignment)
-{
-    alignment_ = alignment;
-    Changed();
-}
-void Label::SetBorderStyle(int style)
-{
-    borderStyle_ = style;
-    Changed();
-}
-void Label::SetUseMnemonic(bool use)
-{
-    useMnemonic_ = use;
-    Changed();
-}
+// One line each: a setting, then a repaint.
+// clang-format off
+void Label::SetForeColor(std::uint32_t color) { foreColor_ = color; Changed(); }
+void Label::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
+void Label::SetBackStyle(int style) { backStyle_ = style; Changed(); }
+void Label::SetAlignment(int alignment) { alignment_ = alignment; Changed(); }
+void Label::SetBorderStyle(int style) { borderStyle_ = style; Changed(); }
+void Label::SetUseMnemonic(bool use) { useMnemonic_ = use; Changed(); }
+// clang-format on
 
 void Label::SetAutoSize(bool autoSize)
 {
@@ -239,31 +218,13 @@ Shape* Shape::CopyOf(const Shape& prototype)
     return new Shape(prototype);
 }
 
-void Shape::SetBackColor(std::uint32_t color)
-{
-    backColor_ = color;
-    Changed();
-}
-void Shape::SetBackStyle(int style)
-{
-    backStyle_ = style;
-    Changed();
-}
-void Shape::SetBorderColor(std::uint32_t color)
-{
-    borderColor_ = color;
-    Changed();
-}
-void Shape::SetFillColor(std::uint32_t color)
-{
-    fillColor_ = color;
-    Changed();
-}
-void Shape::SetFillStyle(int style)
-{
-    fillStyle_ = style;
-    Changed();
-}
+// clang-format off
+void Shape::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
+void Shape::SetBackStyle(int style) { backStyle_ = style; Changed(); }
+void Shape::SetBorderColor(std::uint32_t color) { borderColor_ = color; Changed(); }
+void Shape::SetFillColor(std::uint32_t color) { fillColor_ = color; Changed(); }
+void Shape::SetFillStyle(int style) { fillStyle_ = style; Changed(); }
+// clang-format on
 
 void Shape::Paint(QPainter& painter) const
 {
