@@ -19,7 +19,7 @@
 
 namespace kivora::testing {
 
-// Answers the next message box with the given button (Escape: the Esc key)
+// Answers the next message box with the given button (Escape: its escape button)
 // and records what it showed; the box is never shown.
 struct MessageBoxAnswer {
     QString text;
@@ -38,9 +38,10 @@ inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, MessageBoxA
                 seen->buttons << button->text();
             ++seen->shown;
         }
-        if (answer == QMessageBox::Escape)
-            QTest::keyClick(&box, Qt::Key_Escape);
-        else if (QAbstractButton* button = box.button(answer))
+        // Esc clicks the box's escape button (Qt finds it only once a box is
+        // shown, so it is clicked here as Esc would).
+        QAbstractButton* button = answer == QMessageBox::Escape ? box.escapeButton() : box.button(answer);
+        if (button)
             button->click();
     });
 }
