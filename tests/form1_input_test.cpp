@@ -227,7 +227,8 @@ int ChartTotal(const Form1& form)
 }
 
 // The pop-up menu as it was seen while a gesture ran, answered as told:
-// "click" on its item, "D" its access key, "Escape" (also when no answer was
+// "click" on its item, "D" its access key, "Enter" on its item reached with
+// the Down key, "Escape" (also when no answer was
 // expected, so that a wrong menu cannot hang the test).
 struct PopupSeen {
     bool shown = false;
@@ -255,6 +256,12 @@ PopupSeen WatchPopup(const QString& answer, const std::function<void()>& gesture
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
         else if (answer == QLatin1String("D"))
             QTest::keyClick(menu, Qt::Key_D);
+        else if (answer == QLatin1String("Enter")) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+            if (menu->isVisible())
+                menu->close(); // the Enter went elsewhere: no hanging menu
+        }
         else
             QTest::keyClick(menu, Qt::Key_Escape);
     });
@@ -283,6 +290,7 @@ private slots:
     void historyMenu_data();
     void historyMenu();
     void drawsPastNineThousandNineHundredNinetyNine();
+    void enterInThePopupMenuIsTheMenus();
     void keysTypedDuringATallyArriveAfterIt();
     void dropDuringATallyIsRefused();
 };
@@ -567,6 +575,27 @@ void Form1InputTest::drawsPastNineThousandNineHundredNinetyNine()
 
 KIVORA_FORM_TEST_MAIN(Form1InputTest)
 #include "form1_input_test.moc"
+
+// Enter in the history list's pop-up menu chooses its item even while the
+// add button, the window's default button, is enabled: the window handles
+// the keys of its own controls, not of the menu (or message box) it opens.
+void Form1InputTest::enterInThePopupMenuIsTheMenus()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(3));
+    Form1& form = fixture.Start();
+    Play(form, QStringLiteral("23 05 41 09 38 17"));
+    QVERIFY(form.Com1->Enabled());
+    form.List1->SetListIndex(2);
+    QWidget* rows = form.List1->Widget()->viewport();
+    const QPoint point = form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(2, 0)).center();
+    QCursor::setPos(rows->mapToGlobal(point));
+
+    const PopupSeen seen = WatchPopup(QStringLiteral("Enter"), [&] { QTest::mouseClick(rows, Qt::RightButton, {}, point); });
+    QVERIFY(seen.shown);
+    QCOMPARE(form.List1->ListCount(), 2); // the newest draw deleted, none added
+    QCOMPARE(BoxTexts(form), QStringLiteral("23|05|41|09|38|17"));
+}
 
 // Keys the platform queues while a tally runs (the user types on during a
 // long count) wait in the queue and reach the box once the tally has ended.

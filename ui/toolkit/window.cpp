@@ -111,6 +111,11 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ChildAdded)
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             FilterEventsOf(child);
+    // A pop-up menu or message box the window opens is a child too, but a
+    // window of its own: its keys (Enter among them) are its own.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
     if (HeldBack(watched, event))
         return true;
     if (event->type() == QEvent::KeyPress) {
