@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         return 0; // silently, before any file is read or written
 
     Q_INIT_RESOURCE(icons);
-    kivora::Form1 form({QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
+    kivora::Form1 form(
+        {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     if (!form.Start())
         return 0;
     if (options.quitWhenReady) {

@@ -36,8 +36,7 @@ QString LockFilePathFor(const QString& dataFolder)
     return QDir(real.isEmpty() ? dataFolder : real).filePath(QStringLiteral(".kvr.lock"));
 }
 
-SingleInstance::SingleInstance(const QString& dataFolder)
-    : path_(LockFilePathFor(dataFolder)), lock_(path_)
+SingleInstance::SingleInstance(const QString& dataFolder) : path_(LockFilePathFor(dataFolder)), lock_(path_)
 {
     // A running instance may hold the lock for weeks; only a dead owner frees it.
     lock_.setStaleLockTime(0);

@@ -518,9 +518,9 @@ private:
             const QByteArray bytes = FileBytes(bodies_[n]);
             for (int r = 0; r < InProcessRuns(); ++r) {
                 auto start = Clock::now();
-                const storage::LoadedHistory loaded = storage::ReadHistoryFile(path);
+                const storage::Result<std::vector<std::string>> loaded = storage::ReadHistoryFile(path);
                 const double loadMs = MsSince(start);
-                if (!loaded.ok || int(loaded.lines.size()) != n)
+                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.size()) != n)
                     return Failed("the history of " + std::to_string(n) + " draws did not read back");
                 load_[n].Add(loadMs);
 
@@ -529,10 +529,10 @@ private:
                 const bool read = file.open(QIODevice::ReadOnly) && file.readAll().size() == bytes.size();
                 readBytes_[n].Add(MsSince(start));
 
-                QString error;
                 start = Clock::now();
-                if (!storage::WriteHistoryFile(out, n, recordAt, &error))
-                    return Failed("saving failed: " + error.toStdString());
+                const storage::Result<> saved = storage::WriteHistoryFile(out, n, recordAt);
+                if (!saved.Ok())
+                    return Failed("saving failed: " + saved.reason.toStdString());
                 save_[n].Add(MsSince(start));
 
                 start = Clock::now();

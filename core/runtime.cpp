@@ -11,8 +11,14 @@ namespace kivora {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Length of the longest decimal number at the start of text (after the
 // caller skipped blanks): sign, digits, fraction, exponent. 0 if none.
@@ -115,8 +121,7 @@ std::optional<std::uint32_t> ParseHex(std::string_view text)
         const unsigned char u = static_cast<unsigned char>(c);
         if (!std::isxdigit(u))
             return std::nullopt;
-        const std::uint32_t digit = IsDigit(c) ? std::uint32_t(c - '0')
-                                               : std::uint32_t(std::toupper(u) - 'A' + 10);
+        const std::uint32_t digit = IsDigit(c) ? std::uint32_t(c - '0') : std::uint32_t(std::toupper(u) - 'A' + 10);
         value = value * 16 + digit;
     }
     return value;

@@ -36,14 +36,19 @@ void CountRecord(TallyTable& table, std::string_view record)
     }
 }
 
-Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
-                  const std::function<void(std::int32_t)>& everyThirty)
+Tally StartTally(std::int32_t recordCount, std::string_view countText)
 {
     Tally tally;
     tally.n = TallyCountOf(countText, recordCount);
     tally.caption = StatusCaption(recordCount, tally.n);
+    return tally;
+}
+
+void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
+                 const std::function<void(std::int32_t)>& everyThirty)
+{
     if (tally.n == 0)
-        return tally;
+        return;
 
     for (std::int32_t i = recordCount - tally.n; i <= recordCount - 1; ++i) {
         if (i % 30 == 0 && everyThirty)
@@ -53,6 +58,13 @@ Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const Re
     const std::int32_t largest = *std::max_element(tally.table.counters.begin(), tally.table.counters.end());
     // A history of hand-edited records may hold no countable number at all.
     tally.table.scale = largest > 0 ? 256.0 / largest : 0.0;
+}
+
+Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
+                  const std::function<void(std::int32_t)>& everyThirty)
+{
+    Tally tally = StartTally(recordCount, countText);
+    CountLatest(tally, recordCount, recordAt, everyThirty);
     return tally;
 }
 

@@ -2,6 +2,8 @@
 // The frequency tally of the latest N draws: 43 counters, the height scale
 // and the status caption, computed from the history without touching it.
 
+#include "core/history.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,14 +13,14 @@
 namespace kivora {
 
 struct TallyTable {
-    std::array<std::int32_t, 43> counters{}; // counter k: how many draws hold k + 1
-    double scale = 0.0;                      // 256 / largest counter; 0.0 when nothing was tallied
+    std::array<std::int32_t, kHighestNumber> counters{}; // counter k: how many draws hold k + 1
+    double scale = 0.0;                                  // 256 / largest counter; 0.0 when nothing was tallied
 };
 
 struct Tally {
     TallyTable table;
-    std::int32_t n = 0;   // draws tallied, 0..record count
-    std::string caption;  // the status line, UTF-8
+    std::int32_t n = 0;  // draws tallied, 0..record count
+    std::string caption; // the status line, UTF-8
 };
 
 // How many of the latest draws the text of the tally-count box asks for,
@@ -33,10 +35,17 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 // not a number from 1 to 43 is counted nowhere.
 void CountRecord(TallyTable& table, std::string_view record);
 
-// Tallies records recordCount - n .. recordCount - 1 (n from TallyCountOf).
-// everyThirty(i) runs before record i whenever i is a multiple of 30, so a
-// caller can keep its window painting during a long tally.
 using RecordAt = std::function<std::string_view(std::int32_t index)>;
+
+// A tally before counting: N from the box's text and the status caption, so
+// that the caption can be shown while a long count runs.
+Tally StartTally(std::int32_t recordCount, std::string_view countText);
+// Counts records recordCount - n .. recordCount - 1 into the tally's table
+// and sets its scale. everyThirty(i) runs before record i whenever i is a
+// multiple of 30, so a caller can keep its window painting during a long tally.
+void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
+                 const std::function<void(std::int32_t index)>& everyThirty = {});
+// Both steps at once.
 Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
                   const std::function<void(std::int32_t index)>& everyThirty = {});
 

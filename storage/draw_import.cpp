@@ -195,8 +195,8 @@ LineResult DrawOf(const QStringList& six)
     std::sort(draw.begin(), draw.end());
     const auto repeat = std::adjacent_find(draw.begin(), draw.end());
     if (repeat != draw.end())
-        return Refused(QStringLiteral("同じ数字が 2 回あります%1")
-                           .arg(Quoted(QString::fromStdString(FormatTwoDigits(*repeat)))));
+        return Refused(
+            QStringLiteral("同じ数字が 2 回あります%1").arg(Quoted(QString::fromStdString(FormatTwoDigits(*repeat)))));
     return {draw, {}};
 }
 
@@ -229,8 +229,8 @@ std::optional<Header> HeaderOf(const QString& line)
     if (!line.contains(u"数字"))
         return std::nullopt;
     const QStringList names = CsvFields(line); // full-width digits already folded
-    static const std::array<std::pair<const char16_t*, const char16_t*>, 3> schemes{{
-        {u"第", u"数字"}, {u"数字", u""}, {u"本数字", u""}}};
+    static const std::array<std::pair<const char16_t*, const char16_t*>, 3> schemes{
+        {{u"第", u"数字"}, {u"数字", u""}, {u"本数字", u""}}};
     for (const auto& [before, after] : schemes) {
         Header header;
         bool complete = true;
@@ -401,8 +401,7 @@ DrawsRead ReadDrawText(const QString& text)
     std::vector<std::pair<int, Draw>> byNumber;
     for (const auto& [index, number] : numbered)
         byNumber.emplace_back(number, read.draws[index]);
-    std::stable_sort(byNumber.begin(), byNumber.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < numbered.size(); ++i)
         read.draws[numbered[i].first] = byNumber[i].second;
     return read;

@@ -35,42 +35,42 @@ std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_
     return piece;
 }
 
-bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error)
+namespace {
+template <typename Value>
+Result<Value> FailedBecause(const QFileDevice& file)
+{
+    return {Outcome::Failed, Value{}, file.errorString()};
+}
+} // namespace
+
+Result<QByteArray> ReadWholeFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return FailedBecause<QByteArray>(file);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return FailedBecause<QByteArray>(file);
+    return {Outcome::Done, std::move(bytes), {}};
 }
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+Result<> WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return FailedBecause<std::monostate>(file);
     // commit() closes the file without noticing when its last flush fails
     // (a full disk: the truncated file would replace the old one), so flush
     // and check first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
+        Result<> failed = FailedBecause<std::monostate>(file);
         file.cancelWriting();
-        return false;
+        return failed;
     }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return FailedBecause<std::monostate>(file);
     ShareWithFolderWriters(path);
-    return true;
+    return {};
 }
 
 void ShareWithFolderWriters(const QString& path)

@@ -2,11 +2,29 @@
 // Whole-file reads and atomic whole-file writes shared by the two files.
 
 #include <string_view>
+#include <variant>
 
 #include <QByteArray>
 #include <QString>
 
 namespace kivora::storage {
+
+// How a read or a write of a file ended; every reader and writer of the two
+// files answers in this one shape.
+enum class Outcome {
+    Done,     // read or written
+    Absent,   // reading: there is no such file (a folder of that name neither)
+    Failed,   // the system refused to read or write it
+    Rejected, // reading: the file is not of this version or form
+};
+
+template <typename Value = std::monostate>
+struct Result {
+    Outcome outcome = Outcome::Done;
+    Value value{};  // what was read; the defaults unless Done
+    QString reason; // Failed and Rejected: why, in words for the user
+    bool Ok() const { return outcome == Outcome::Done || outcome == Outcome::Absent; }
+};
 
 // folder + the platform's separator (exactly one) + name.
 QString PathIn(const QString& folder, const QString& name);
@@ -14,13 +32,13 @@ QString PathIn(const QString& folder, const QString& name);
 // True for an ordinary file; a folder of that name counts as absent.
 bool IsOrdinaryFile(const QString& path);
 
-// Reads the whole file. On failure returns false and a readable reason.
-bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error);
+// Reads the whole file: Done or Failed.
+Result<QByteArray> ReadWholeFile(const QString& path);
 
 // Replaces the file with bytes through a temporary file that is renamed
 // over it only once it is complete, so a failed or interrupted save leaves
-// the previous file whole. On failure returns false and a readable reason.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+// the previous file whole: Done or Failed.
+Result<> WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // Whoever may write into the file's folder may also replace the file: a
 // folder that a group shares (or everyone) gives the file the same write

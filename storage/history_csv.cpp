@@ -50,9 +50,9 @@ QByteArray FormatHistoryCsv(std::int32_t recordCount, const RecordAt& recordAt)
     return csv;
 }
 
-bool WriteHistoryCsv(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error)
+Result<> WriteHistoryCsv(const QString& path, std::int32_t recordCount, const RecordAt& recordAt)
 {
-    return WriteWholeFile(path, FormatHistoryCsv(recordCount, recordAt), error);
+    return WriteWholeFile(path, FormatHistoryCsv(recordCount, recordAt));
 }
 
 } // namespace kivora::storage

@@ -10,6 +10,7 @@
 // the draw import reads, so an exported file can be imported again.
 
 #include "core/tally.h"
+#include "storage/file_io.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +23,8 @@ namespace kivora::storage {
 // quoted when it carries a comma, a quote or a line break.
 QByteArray FormatHistoryCsv(std::int32_t recordCount, const RecordAt& recordAt);
 
-// Atomic like the history file: on failure the previous file stays whole
-// and *error says why.
-bool WriteHistoryCsv(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error);
+// Atomic like the history file: Done, or Failed with the reason, the
+// previous file then whole.
+Result<> WriteHistoryCsv(const QString& path, std::int32_t recordCount, const RecordAt& recordAt);
 
 } // namespace kivora::storage

@@ -17,18 +17,16 @@ std::vector<std::string> ParseHistory(std::string_view bytes)
     return lines;
 }
 
-LoadedHistory ReadHistoryFile(const QString& path)
+Result<std::vector<std::string>> ReadHistoryFile(const QString& path)
 {
-    LoadedHistory loaded;
     if (!IsOrdinaryFile(path))
-        return loaded;
-    QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes, &loaded.error)) {
-        loaded.ok = false;
-        return loaded;
-    }
-    loaded.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    return loaded;
+        return {Outcome::Absent, {}, {}};
+    const Result<QByteArray> read = ReadWholeFile(path);
+    if (!read.Ok())
+        return {read.outcome, {}, read.reason};
+    const QByteArray& bytes = read.value;
+    return {
+        Outcome::Done, ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), {}};
 }
 
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)
@@ -42,9 +40,9 @@ std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)
     return text;
 }
 
-bool WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error)
+Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt)
 {
-    return WriteWholeFile(path, QByteArray::fromStdString(FormatHistory(recordCount, recordAt)), error);
+    return WriteWholeFile(path, QByteArray::fromStdString(FormatHistory(recordCount, recordAt)));
 }
 
 } // namespace kivora::storage

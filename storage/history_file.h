@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include "storage/file_io.h"
+
 namespace kivora::storage {
 
 inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
@@ -20,17 +22,12 @@ inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
 // line without a line end still counts.
 std::vector<std::string> ParseHistory(std::string_view bytes);
 
-struct LoadedHistory {
-    bool ok = true;             // false: the file exists but could not be read
-    std::vector<std::string> lines;
-    QString error;
-};
-// A missing file (or a folder of that name) is an empty history.
-LoadedHistory ReadHistoryFile(const QString& path);
+// The lines (ParseHistory): Done, Absent (an empty history) or Failed.
+Result<std::vector<std::string>> ReadHistoryFile(const QString& path);
 
 // The body of every record (see BodyOf) followed by CR LF.
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
-// Atomic: on failure the previous file stays whole and *error says why.
-bool WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt, QString* error);
+// Atomic: on failure the previous file stays whole.
+Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt);
 
 } // namespace kivora::storage

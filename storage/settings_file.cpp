@@ -35,9 +35,9 @@ std::optional<std::int32_t> WholeNumber(std::string_view field)
 
 } // namespace
 
-LoadedSettings ParseSettings(std::string_view bytes)
+Result<Settings> ParseSettings(std::string_view bytes)
 {
-    const LoadedSettings rejected{SettingsStatus::Rejected, Settings{}};
+    const Result<Settings> rejected{Outcome::Rejected, Settings{}, QStringLiteral("not a settings file of version 0")};
     const auto fields = SplitFields(bytes);
     if (!fields)
         return rejected;
@@ -48,33 +48,33 @@ LoadedSettings ParseSettings(std::string_view bytes)
     const auto count = WholeNumber((*fields)[3]);
     const auto width = WholeNumber((*fields)[4]);
     const auto color = ParseHex((*fields)[5]);
-    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width
-        || *width < 0 || !color)
+    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width || *width < 0
+        || !color)
         return rejected;
 
-    return {SettingsStatus::Loaded, Settings{*left, *top, *count, *width, *color}};
+    return {Outcome::Done, Settings{*left, *top, *count, *width, *color}, {}};
 }
 
-LoadedSettings ReadSettingsFile(const QString& path)
+Result<Settings> ReadSettingsFile(const QString& path)
 {
     if (!IsOrdinaryFile(path))
-        return {SettingsStatus::Absent, Settings{}};
-    QByteArray bytes;
-    QString error;
-    if (!ReadWholeFile(path, &bytes, &error))
-        return {SettingsStatus::Rejected, Settings{}};
+        return {Outcome::Absent, Settings{}, {}};
+    const Result<QByteArray> read = ReadWholeFile(path);
+    if (!read.Ok())
+        return {read.outcome, Settings{}, read.reason};
+    const QByteArray& bytes = read.value;
     return ParseSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 std::string FormatSettings(const SettingsToSave& s)
 {
-    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount)
-           + "," + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
+    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount) + ","
+        + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
 }
 
-bool WriteSettingsFile(const QString& path, const SettingsToSave& settings, QString* error)
+Result<> WriteSettingsFile(const QString& path, const SettingsToSave& settings)
 {
-    return WriteWholeFile(path, QByteArray::fromStdString(FormatSettings(settings)), error);
+    return WriteWholeFile(path, QByteArray::fromStdString(FormatSettings(settings)));
 }
 
 } // namespace kivora::storage

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include "storage/file_io.h"
+
 namespace kivora::storage {
 
 inline const QString kSettingsFileName = QStringLiteral("kvr.ini");
@@ -23,21 +25,13 @@ struct Settings {
     std::uint32_t barColor = 0x00FF8080;
 };
 
-enum class SettingsStatus {
-    Absent,   // no settings file: keep the defaults, say nothing
-    Rejected, // wrong version or malformed: keep the defaults, tell the user
-    Loaded,   // apply the values
-};
-
-struct LoadedSettings {
-    SettingsStatus status = SettingsStatus::Absent;
-    Settings values;
-};
-
 // Fields end at a comma or a line end (CR LF, CR or LF), so the six fields on
 // six lines read the same as on one. Anything after field 6 is not read.
-LoadedSettings ParseSettings(std::string_view bytes);
-LoadedSettings ReadSettingsFile(const QString& path);
+// Done, or Rejected (wrong version or malformed) with the defaults.
+Result<Settings> ParseSettings(std::string_view bytes);
+// Also Absent (no file: the defaults, nothing to tell) and Failed (the file
+// is there but cannot be read).
+Result<Settings> ReadSettingsFile(const QString& path);
 
 // What the window holds at close, in the precision the file keeps.
 struct SettingsToSave {
@@ -49,7 +43,7 @@ struct SettingsToSave {
 };
 
 std::string FormatSettings(const SettingsToSave& settings);
-// Atomic: on failure the previous file stays whole and *error says why.
-bool WriteSettingsFile(const QString& path, const SettingsToSave& settings, QString* error);
+// Atomic: on failure the previous file stays whole.
+Result<> WriteSettingsFile(const QString& path, const SettingsToSave& settings);
 
 } // namespace kivora::storage

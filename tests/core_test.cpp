@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -318,8 +319,14 @@ void CoreTest::countRecord()
     QFETCH(QList<int>, counted);
 
     TallyTable table;
+    TallyTable expected;
+    std::memcpy(&expected, &table, sizeof table); // the padding too
+    for (const int number : counted)
+        ++expected.counters[std::size_t(number - 1)];
     CountRecord(table, record.toStdString());
     QCOMPARE(Counted(table), counted);
+    // Nothing is written beside the counters, not even into the padding.
+    QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }
 
 void CoreTest::tallyCountAndCaption_data()

@@ -5,6 +5,10 @@
 #include "form_fixture.h"
 
 #include <QClipboard>
+#include <QTimer>
+#include <QMimeData>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QCursor>
 #include <QMenu>
 #include <QRegularExpression>
@@ -21,16 +25,16 @@ const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
 QString NameOf(const Form1& form, const QWidget* widget)
 {
     for (int i = 0; i < 6; ++i) {
-        if (widget == form.Text1[i])
+        if (widget == form.Text1[i]->Widget())
             return QStringLiteral("Text1(%1)").arg(i);
     }
-    if (widget == form.Com1)
+    if (widget == form.Com1->Widget())
         return QStringLiteral("Com1");
-    if (widget == form.Text2)
+    if (widget == form.Text2->Widget())
         return QStringLiteral("Text2");
-    if (widget == form.VScroll1)
+    if (widget == form.VScroll1->Widget())
         return QStringLiteral("VScroll1");
-    if (widget == form.List1 || (widget && widget == form.List1->viewport()))
+    if (widget == form.List1->Widget() || (widget && widget == form.List1->Widget()->viewport()))
         return QStringLiteral("List1");
     return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("nothing");
 }
@@ -65,6 +69,7 @@ QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
 //   "@i"           a click into number box i
 //   "{Enter}" "{KeypadEnter}" "{CtrlEnter}" "{Tab}" "{BackTab}" "{Back}"
 //   "{Left}" "{Home}" "{End}" "{Space}" "{SelectAll}" "{AltT}"
+//   "{Alt5}" "{Ctrl5}" "{AltGr5}" "{CtrlAlt5}" the digit key with a modifier held
 //   "{Paste:text}" the text put on the clipboard and pasted with Ctrl+V
 //   "{SpinUp}" "{SpinDown}" a click on the spinner's upper or lower arrow
 //   "{Com1}"       a click on the add button
@@ -90,19 +95,23 @@ void Play(Form1& form, const QString& script)
         {"{Space}", Qt::Key_Space, Qt::NoModifier},
         {"{SelectAll}", Qt::Key_A, Qt::ControlModifier},
         {"{AltT}", Qt::Key_T, Qt::AltModifier},
+        {"{Alt5}", Qt::Key_5, Qt::AltModifier},
+        {"{Ctrl5}", Qt::Key_5, Qt::ControlModifier},
+        {"{AltGr5}", Qt::Key_5, Qt::GroupSwitchModifier},
+        {"{CtrlAlt5}", Qt::Key_5, Qt::ControlModifier | Qt::AltModifier}, // AltGr on Windows
     };
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('@'))) {
-            QTest::mouseClick(form.Text1[token.mid(1).toInt()], Qt::LeftButton);
+            QTest::mouseClick(form.Text1[token.mid(1).toInt()]->Widget(), Qt::LeftButton);
             continue;
         }
         if (token == QLatin1String("{SpinUp}") || token == QLatin1String("{SpinDown}")) {
             const auto arrow = token == QLatin1String("{SpinUp}") ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine;
-            QTest::mouseClick(form.VScroll1, Qt::LeftButton, {}, ArrowCentre(form.VScroll1, arrow));
+            QTest::mouseClick(form.VScroll1->Widget(), Qt::LeftButton, {}, ArrowCentre(form.VScroll1->Widget(), arrow));
             continue;
         }
         if (token == QLatin1String("{Com1}")) {
-            QTest::mouseClick(form.Com1, Qt::LeftButton);
+            QTest::mouseClick(form.Com1->Widget(), Qt::LeftButton);
             continue;
         }
         QWidget* focus = QApplication::focusWidget();
@@ -129,25 +138,22 @@ void Play(Form1& form, const QString& script)
     }
 }
 
-// Counts the Enter keys that reach any control of the window.
-class EnterSpy : public QObject {
+// Counts the Enter keys that reach a box's KeyDown, the handlers that the
+// default button keeps them from.
+class EnterSpy {
 public:
     explicit EnterSpy(Form1& form)
     {
-        for (QWidget* widget : form.findChildren<QWidget*>())
-            widget->installEventFilter(this);
+        std::vector<toolkit::TextBox*> boxes(std::begin(form.Text1), std::end(form.Text1));
+        boxes.push_back(form.Text2);
+        for (toolkit::TextBox* box : boxes) {
+            box->KeyDown = [this, handler = box->KeyDown](int keyCode, int shift) {
+                seen += keyCode == 13 ? 1 : 0;
+                handler(keyCode, shift);
+            };
+        }
     }
     int seen = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            seen += key == Qt::Key_Return || key == Qt::Key_Enter ? 1 : 0;
-        }
-        return false;
-    }
 };
 
 // Records the handlers of the tally-count box and its spinner as they run,
@@ -221,7 +227,8 @@ int ChartTotal(const Form1& form)
 }
 
 // The pop-up menu as it was seen while a gesture ran, answered as told:
-// "click" on its item, "D" its access key, "Escape" (also when no answer was
+// "click" on its item, "D" its access key, "Enter" on its item reached with
+// the Down key, "Escape" (also when no answer was
 // expected, so that a wrong menu cannot hang the test).
 struct PopupSeen {
     bool shown = false;
@@ -249,6 +256,12 @@ PopupSeen WatchPopup(const QString& answer, const std::function<void()>& gesture
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
         else if (answer == QLatin1String("D"))
             QTest::keyClick(menu, Qt::Key_D);
+        else if (answer == QLatin1String("Enter")) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+            if (menu->isVisible())
+                menu->close(); // the Enter went elsewhere: no hanging menu
+        }
         else
             QTest::keyClick(menu, Qt::Key_Escape);
     });
@@ -277,6 +290,9 @@ private slots:
     void historyMenu_data();
     void historyMenu();
     void drawsPastNineThousandNineHundredNinetyNine();
+    void enterInThePopupMenuIsTheMenus();
+    void keysTypedDuringATallyArriveAfterIt();
+    void dropDuringATallyIsRefused();
 };
 
 void Form1InputTest::numberRow_data()
@@ -305,6 +321,9 @@ void Form1InputTest::numberRow_data()
     QTest::newRow("Shift+Tab back")              << "" << "12 {BackTab}" << "12|||||" << "Text1(0)" << false;
     QTest::newRow("click elsewhere out of 7")    << "" << "7 @3 9"      << "07|||9||" << "Text1(3)" << false;
     QTest::newRow("Shift+Tab out of 7")          << "" << "@2 7 {BackTab}" << "||07|||" << "Text1(1)" << false;
+    QTest::newRow("Alt+T out of 7, then 9")      << "" << "7 {AltT} 9"  << "07|||||" << "Text2" << false;
+    QTest::newRow("Alt+T out of 3 in box 4")     << "" << "@4 3 {AltT}" << "||||03|" << "Text2" << false;
+    QTest::newRow("a digit with Alt, Ctrl, AltGr") << "" << "{Alt5} {Ctrl5} {AltGr5} {CtrlAlt5} 4" << "4|||||" << "Text1(0)" << false;
     QTest::newRow("keys that type no digit")     << "" << "a A {Space} - + . １ ５ 5" << "5|||||" << "Text1(0)" << false;
     QTest::newRow("backspace")                   << "" << "9 {Back} 12" << "12|||||" << "Text1(1)" << false;
     QTest::newRow("arrow key inside a box")      << "" << "1 {Left} 2"  << "21|||||" << "Text1(1)" << false;
@@ -491,11 +510,11 @@ void Form1InputTest::historyMenu()
     std::vector<std::string> before;
     for (int i = 0; i < draws; ++i)
         before.push_back(form.List1->List(i));
-    QWidget* rows = form.List1->viewport();
+    QWidget* rows = form.List1->Widget()->viewport();
 
     const QStringList words = gesture.split(QLatin1Char(' '));
     const int row = words.value(1).toInt();
-    const QPoint point = row >= 0 ? form.List1->visualRect(form.List1->model()->index(row, 0)).center()
+    const QPoint point = row >= 0 ? form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(row, 0)).center()
                                   : QPoint(20, rows->height() - 5);
     QPoint pointer = rows->mapToGlobal(point);
     if (words[0] == QLatin1String("alt") || words[0] == QLatin1String("ctrl")) {
@@ -506,9 +525,9 @@ void Form1InputTest::historyMenu()
 
     const PopupSeen seen = WatchPopup(answer, [&] {
         if (words[0] == QLatin1String("alt"))
-            QTest::keyClick(form.List1, Qt::Key_Alt);
+            QTest::keyClick(form.List1->Widget(), Qt::Key_Alt);
         else if (words[0] == QLatin1String("ctrl"))
-            QTest::keyClick(form.List1, Qt::Key_Control);
+            QTest::keyClick(form.List1->Widget(), Qt::Key_Control);
         else {
             const Qt::MouseButton button = words[0] == QLatin1String("right") ? Qt::RightButton
                                            : words[0] == QLatin1String("left") ? Qt::LeftButton
@@ -556,3 +575,86 @@ void Form1InputTest::drawsPastNineThousandNineHundredNinetyNine()
 
 KIVORA_FORM_TEST_MAIN(Form1InputTest)
 #include "form1_input_test.moc"
+
+// Enter in the history list's pop-up menu chooses its item even while the
+// add button, the window's default button, is enabled: the window handles
+// the keys of its own controls, not of the menu (or message box) it opens.
+void Form1InputTest::enterInThePopupMenuIsTheMenus()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(3));
+    Form1& form = fixture.Start();
+    Play(form, QStringLiteral("23 05 41 09 38 17"));
+    QVERIFY(form.Com1->Enabled());
+    form.List1->SetListIndex(2);
+    QWidget* rows = form.List1->Widget()->viewport();
+    const QPoint point = form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(2, 0)).center();
+    QCursor::setPos(rows->mapToGlobal(point));
+
+    const PopupSeen seen = WatchPopup(QStringLiteral("Enter"), [&] { QTest::mouseClick(rows, Qt::RightButton, {}, point); });
+    QVERIFY(seen.shown);
+    QCOMPARE(form.List1->ListCount(), 2); // the newest draw deleted, none added
+    QCOMPARE(BoxTexts(form), QStringLiteral("23|05|41|09|38|17"));
+}
+
+// Keys the platform queues while a tally runs (the user types on during a
+// long count) wait in the queue and reach the box once the tally has ended.
+void Form1InputTest::keysTypedDuringATallyArriveAfterIt()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText(QStringLiteral("100")); // the tally pumps events at 0, 30, 60 and 90
+    form.Text1[0]->SetFocus();
+    QCOMPARE(FocusName(form), QStringLiteral("Text1(0)"));
+
+    for (const char* key : {"2", "3"}) {
+        const int code = Qt::Key_0 + (key[0] - '0');
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            form.windowHandle(), QEvent::KeyPress, code, Qt::NoModifier, QString::fromLatin1(key));
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            form.windowHandle(), QEvent::KeyRelease, code, Qt::NoModifier, QString::fromLatin1(key));
+    }
+    form.RefreshGraph();
+    QCOMPARE(BoxTexts(form), QStringLiteral("|||||")); // nothing arrived in the middle of the count
+    QTRY_COMPARE(BoxTexts(form), QStringLiteral("23|||||"));
+    QCOMPARE(FocusName(form), QStringLiteral("Text1(1)"));
+}
+
+// A drop is a gesture that ends at once: one that arrives while a tally runs
+// (drag-and-drop messages are no user input to the pump's filter on X11) is
+// refused, so that no recount can start inside the count.
+void Form1InputTest::dropDuringATallyIsRefused()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText(QStringLiteral("100"));
+    const QString caption = form.LabSta->Caption();
+
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("7"));
+    const QPoint onText2 = form.Text2->Widget()->mapTo(&form, form.Text2->Widget()->rect().center());
+    bool droppedDuringTally = false;
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            droppedDuringTally = !form.Enabled();
+            QWindowSystemInterface::handleDrag(form.windowHandle(), &dropped, onText2, Qt::CopyAction,
+                                               Qt::LeftButton, Qt::NoModifier);
+            QWindowSystemInterface::handleDrop(form.windowHandle(), &dropped, onText2, Qt::CopyAction,
+                                               Qt::LeftButton, Qt::NoModifier);
+        },
+        Qt::QueuedConnection);
+    form.RefreshGraph();
+    QVERIFY(droppedDuringTally);
+    QCOMPARE(form.Text2->Text(), QStringLiteral("100"));
+    QCOMPARE(form.LabSta->Caption(), caption);
+
+    // Once the tally has ended the same drop is taken.
+    QWindowSystemInterface::handleDrag(form.windowHandle(), &dropped, onText2, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+    QWindowSystemInterface::handleDrop(form.windowHandle(), &dropped, onText2, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+    QVERIFY(form.Text2->Text() != QStringLiteral("100"));
+}

@@ -21,7 +21,7 @@ void AddDraw(Form1& form)
     for (int i = 0; i < 6; ++i)
         form.Text1[i]->SetText(QStringLiteral("0%1").arg(i + 1));
     QVERIFY(form.Com1->Enabled());
-    form.Com1->click();
+    form.Com1->Widget()->click();
     QVERIFY(form.Modified());
 }
 
@@ -147,8 +147,9 @@ void Form1InstalledTest::savedPositionOffEveryScreenComesBack()
         QCOMPARE(form.Left(), std::nearbyint(fields[1].toDouble()));
         QCOMPARE(form.Top(), std::nearbyint(fields[2].toDouble()));
     } else {
-        QCOMPARE(form.Left(), (screen.width() - 716) * 15.0 / 2);
-        QCOMPARE(form.Top(), (screen.height() - 418) * 15.0 / 2 - 128);
+        const QSize outer = form.frameGeometry().size();
+        QCOMPARE(form.Left(), (screen.width() - outer.width()) * 15.0 / 2);
+        QCOMPARE(form.Top(), (screen.height() - outer.height()) * 15.0 / 2 - 128);
     }
     QCOMPARE(form.Text2->Text(), QStringLiteral("15")); // the rest of the file still applies
     QVERIFY(fixture.Close());
@@ -214,7 +215,7 @@ void Form1InstalledTest::sessionEndThatCannotSaveIsToldAndHeldBack()
 
     MessageBoxAnswer question, failure;
     AnswerNextMessageBox(QMessageBox::Yes, &question);
-    QTimer::singleShot(0, [&failure] { AnswerNextMessageBox(QMessageBox::Ok, &failure); });
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
     QVERIFY(form.EndSession(true));
     QCOMPARE(failure.shown, 1);
     QVERIFY(failure.text.contains("保存できませんでした"));

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -29,7 +30,7 @@ void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
     for (int i = 0; i < 6; ++i)
         form.Text1[i]->SetText(numbers[i]);
     QVERIFY(form.Com1->Enabled());
-    form.Com1->click();
+    form.Com1->Widget()->click();
 }
 
 } // namespace
@@ -41,11 +42,13 @@ private slots:
     void controlsStandWhereTheLayoutPutsThem_data();
     void controlsStandWhereTheLayoutPutsThem();
     void windowedControlsStackAndTabAsLaidOut();
+    void controlsAreFoundByTheirLayoutNames();
     void startUpComposesCaptionAboutTextAndPosition();
     void chartAfterStartUp_data();
     void chartAfterStartUp();
     void tallyLeavesTheFocusWhereItWas();
     void timersWaitForTheTallyToEnd();
+    void statusLineIsSetBeforeTheCount();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
     void closeFlows_data();
@@ -54,6 +57,7 @@ private slots:
     void failedHistorySaveKeepsTheWindowAndEveryDraw();
     void failedSettingsSaveIsReportedAndTheCloseGoesOn();
     void unreadableHistoryEndsBeforeAnythingIsWritten();
+    void unreadableSettingsAreToldAsSuchAndTheDefaultsStand();
     void pictureOfAHundredDraws();
 };
 
@@ -103,17 +107,17 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     QRect actual;
     QString actualText;
     QFont font = form.font();
-    if (name == "List2") actual = RectOf(form.List2);
+    if (name == "List2") actual = RectOf(form.List2->Widget());
     if (name == "LabAbout") { actual = RectOf(form.LabAbout); actualText = form.LabAbout->Caption(); font = form.LabAbout->Font(); }
     if (name == "LabNo(0)") { actual = RectOf(&form.LabNo[0]); actualText = form.LabNo[0].Caption(); font = form.LabNo[0].Font(); }
-    if (name == "VScroll1") actual = RectOf(form.VScroll1);
-    if (name == "Frame1") actual = RectOf(form.Frame1);
+    if (name == "VScroll1") actual = RectOf(form.VScroll1->Widget());
+    if (name == "Frame1") actual = RectOf(form.Frame1->Widget());
     if (name == "Img1") actual = RectOf(form.Img1);
-    if (name == "Text2") { actual = RectOf(form.Text2); actualText = form.Text2->Text(); font = form.Text2->font(); }
-    if (name == "List1") { actual = RectOf(form.List1); font = form.List1->font(); }
-    if (name == "Com1") { actual = RectOf(form.Com1); actualText = form.Com1->text(); }
-    if (name == "Text1(0)") { actual = RectOf(form.Text1[0]); actualText = form.Text1[0]->Text(); font = form.Text1[0]->font(); }
-    if (name == "Text1(5)") { actual = RectOf(form.Text1[5]); actualText = form.Text1[5]->Text(); font = form.Text1[5]->font(); }
+    if (name == "Text2") { actual = RectOf(form.Text2->Widget()); actualText = form.Text2->Text(); font = form.Text2->Widget()->font(); }
+    if (name == "List1") { actual = RectOf(form.List1->Widget()); font = form.List1->Widget()->font(); }
+    if (name == "Com1") { actual = RectOf(form.Com1->Widget()); actualText = form.Com1->Widget()->text(); }
+    if (name == "Text1(0)") { actual = RectOf(form.Text1[0]->Widget()); actualText = form.Text1[0]->Text(); font = form.Text1[0]->Widget()->font(); }
+    if (name == "Text1(5)") { actual = RectOf(form.Text1[5]->Widget()); actualText = form.Text1[5]->Text(); font = form.Text1[5]->Widget()->font(); }
     if (name == "ShpGraph(0)") actual = RectOf(&form.ShpGraph[0]);
     if (name == "LabSta") { actual = RectOf(form.LabSta); actualText = form.LabSta->Caption(); font = form.LabSta->Font(); }
     if (name == "LabTotal(0)") { actual = RectOf(&form.LabTotal[0]); actualText = form.LabTotal[0].Caption(); font = form.LabTotal[0].Font(); }
@@ -137,22 +141,22 @@ void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
 
     // The spinner lies inside the tally-count box and in front of it; each
     // number box lies in front of its left neighbour.
-    QVERIFY(form.Text2->geometry().contains(form.VScroll1->geometry()));
-    QCOMPARE(form.childAt(485, 73), form.VScroll1);
-    QCOMPARE(form.childAt(48, 30), form.Text1[1]);
-    QVERIFY(!form.List2->isVisible());
+    QVERIFY(form.Text2->Widget()->geometry().contains(form.VScroll1->Widget()->geometry()));
+    QCOMPARE(form.childAt(485, 73), form.VScroll1->Widget());
+    QCOMPARE(form.childAt(48, 30), form.Text1[1]->Widget());
+    QVERIFY(!form.List2->Widget()->isVisible());
 
     // Five 15-pixel rows show at once; a sixth brings the scroll bar.
-    QCOMPARE(form.List1->viewport()->height(), 75);
+    QCOMPARE(form.List1->Widget()->viewport()->height(), 75);
     for (int i = 0; i < 6; ++i)
         AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", QString::number(10 + i)});
-    QCOMPARE(form.List1->visualRect(form.List1->model()->index(0, 0)).height(), 15);
-    QVERIFY(form.List1->verticalScrollBar()->isVisible());
+    QCOMPARE(form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(0, 0)).height(), 15);
+    QVERIFY(form.List1->Widget()->verticalScrollBar()->isVisible());
 
     // Tab order: the six boxes, Com1 only while enabled, Text2, the spinner, the list.
-    QWidget* expected[] = {form.Text1[1], form.Text1[2], form.Text1[3], form.Text1[4], form.Text1[5],
-                           form.Text2,    form.VScroll1, form.List1,    form.Text1[0]};
-    form.Text1[0]->setFocus();
+    QWidget* expected[] = {form.Text1[1]->Widget(), form.Text1[2]->Widget(), form.Text1[3]->Widget(), form.Text1[4]->Widget(), form.Text1[5]->Widget(),
+                           form.Text2->Widget(),    form.VScroll1->Widget(), form.List1->Widget(),    form.Text1[0]->Widget()};
+    form.Text1[0]->Widget()->setFocus();
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -160,7 +164,31 @@ void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
 
     // Alt+T leads to the tally-count box.
     QTest::keyClick(form.windowHandle(), Qt::Key_T, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form.Text2);
+    QCOMPARE(QApplication::focusWidget(), form.Text2->Widget());
+}
+
+void Form1LayoutTest::controlsAreFoundByTheirLayoutNames()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+
+    const std::pair<const char*, QWidget*> windowed[] = {
+        {"Text1_0", form.Text1[0]->Widget()}, {"Text1_5", form.Text1[5]->Widget()},
+        {"Com1", form.Com1->Widget()},         {"Text2", form.Text2->Widget()},
+        {"VScroll1", form.VScroll1->Widget()}, {"List1", form.List1->Widget()},
+        {"List2", form.List2->Widget()},       {"Frame1", form.Frame1->Widget()},
+    };
+    for (const auto& [name, widget] : windowed)
+        QCOMPARE(form.findChild<QWidget*>(QLatin1String(name)), widget);
+
+    const std::pair<const char*, const QObject*> lightweight[] = {
+        {"LabSta", form.LabSta},          {"LabLogo", form.LabLogo},        {"Lab1", form.Lab1},
+        {"ShpBase", form.ShpBase},        {"LabAbout", form.LabAbout},      {"Img1", form.Img1},
+        {"ShpGraph_0", &form.ShpGraph[0]}, {"ShpGraph_42", &form.ShpGraph[42]},
+        {"LabTotal_17", &form.LabTotal[17]}, {"LabNo_42", &form.LabNo[42]},
+    };
+    for (const auto& [name, control] : lightweight)
+        QCOMPARE(form.findChild<QObject*>(QLatin1String(name)), control);
 }
 
 void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
@@ -174,18 +202,21 @@ void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
     QVERIFY(!form.Img1->Picture().isNull());
     QCOMPARE(form.Img1->Picture().size(), QSize(32, 32));
 
-    // Centred in twips on the outer size known before the window is shown,
-    // 128 twips above the middle; an odd difference keeps its half.
+    // The outer frame centred in twips, 128 twips above the middle; an odd
+    // difference keeps its half.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    QCOMPARE(form.Left(), (screen.width() - 716) * 15.0 / 2);
-    QCOMPARE(form.Top(), (screen.height() - 418) * 15.0 / 2 - 128);
+    const QSize outer = form.frameGeometry().size();
+    QVERIFY2(outer.height() > 418, "the platform reports a frame");
+    QCOMPARE(form.Width(), outer.width() * 15.0);
+    QCOMPARE(form.Left(), (screen.width() - outer.width()) * 15.0 / 2);
+    QCOMPARE(form.Top(), (screen.height() - outer.height()) * 15.0 / 2 - 128);
 
     QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
     QCOMPARE(form.VScroll1->Value(), 15);
     QCOMPARE(form.ShpGraph[0].BackColor(), 0x00FF8080u);
     QCOMPARE(form.List1->ListIndex(), -1);
     QVERIFY(!form.Com1->Enabled());
-    QCOMPARE(QApplication::focusWidget(), form.Text1[0]);
+    QCOMPARE(QApplication::focusWidget(), form.Text1[0]->Widget());
 }
 
 void Form1LayoutTest::chartAfterStartUp_data()
@@ -248,12 +279,12 @@ void Form1LayoutTest::tallyLeavesTheFocusWhereItWas()
     fixture.Write("kvr.dat", HistoryBytes(100));
     Form1& form = fixture.Start();
 
-    form.Text2->setFocus();
-    QTest::keyClick(form.Text2, Qt::Key_Backspace); // "15" -> "1": a recount
+    form.Text2->Widget()->setFocus();
+    QTest::keyClick(form.Text2->Widget(), Qt::Key_Backspace); // "15" -> "1": a recount
     QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 1件を集計"));
-    QCOMPARE(QApplication::focusWidget(), form.Text2);
+    QCOMPARE(QApplication::focusWidget(), form.Text2->Widget());
     QVERIFY(form.Enabled());
-    QVERIFY(form.Text1[0]->isEnabled() && form.Com1->isEnabled() == false && form.List1->isEnabled());
+    QVERIFY(form.Text1[0]->Widget()->isEnabled() && form.Com1->Widget()->isEnabled() == false && form.List1->Widget()->isEnabled());
 }
 
 void Form1LayoutTest::timersWaitForTheTallyToEnd()
@@ -275,6 +306,20 @@ void Form1LayoutTest::timersWaitForTheTallyToEnd()
     QVERIFY(!fired);
     QTRY_VERIFY(fired);
     QVERIFY(!firedDuringTally);
+}
+
+void Form1LayoutTest::statusLineIsSetBeforeTheCount()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+
+    // An event posted now is handled by the tally's first pump, at index 60.
+    QString seenWhileCounting;
+    QMetaObject::invokeMethod(
+        &form, [&] { seenWhileCounting = form.LabSta->Caption(); }, Qt::QueuedConnection);
+    form.Text2->SetText("40");
+    QCOMPARE(seenWhileCounting, QStringLiteral(" 100件中、最新 40件を集計"));
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()
@@ -395,7 +440,7 @@ void Form1LayoutTest::failedHistorySaveKeepsTheWindowAndEveryDraw()
 
     MessageBoxAnswer question, failure;
     AnswerNextMessageBox(QMessageBox::Yes, &question);
-    QTimer::singleShot(0, [&failure] { AnswerNextMessageBox(QMessageBox::Ok, &failure); });
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
     QVERIFY(!fixture.Close());
 
     QCOMPARE(failure.shown, 1);
@@ -423,6 +468,25 @@ void Form1LayoutTest::failedSettingsSaveIsReportedAndTheCloseGoesOn()
     QCOMPARE(failure.shown, 1);
     QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.ini"))));
     QVERIFY(!form.isVisible());
+}
+
+void Form1LayoutTest::unreadableSettingsAreToldAsSuchAndTheDefaultsStand()
+{
+#ifdef Q_OS_LINUX
+    FormFixture fixture;
+    QVERIFY(QFile::link("/proc/self/mem", fixture.PathOf("kvr.ini"))); // unreadable even for root
+    MessageBoxAnswer failure;
+    AnswerNextMessageBox(QMessageBox::Ok, &failure);
+    Form1& form = fixture.Start();
+    QVERIFY(fixture.Started());
+    QCOMPARE(failure.shown, 1);
+    QVERIFY(failure.text.contains("読み込めませんでした"));
+    QVERIFY(failure.text.contains(QDir::toNativeSeparators(fixture.PathOf("kvr.ini"))));
+    QVERIFY(!failure.text.contains("バージョン"));
+    QCOMPARE(form.Text2->Text(), QStringLiteral("15"));
+#else
+    QSKIP("needs a file that even its owner cannot read");
+#endif
 }
 
 void Form1LayoutTest::unreadableHistoryEndsBeforeAnythingIsWritten()

@@ -5,6 +5,7 @@
 
 #include "ui/form1.h"
 #include "ui/toolkit/units.h"
+#include "ui/toolkit/window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,15 +13,14 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace kivora::testing {
 
-// Answers the next message box that opens with the given button and
-// records its text. Returns at once; the answer is given from the event loop.
+// Answers the next message box with the given button (Escape: its escape button)
+// and records what it showed; the box is never shown.
 struct MessageBoxAnswer {
     QString text;
     QString title;
@@ -30,34 +30,26 @@ struct MessageBoxAnswer {
 
 inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, MessageBoxAnswer* seen = nullptr)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    toolkit::AnswerNextMsgBox([answer, seen](QMessageBox& box) {
         if (seen) {
-            seen->text = box->text();
-            seen->title = box->windowTitle();
-            for (QAbstractButton* button : box->buttons())
+            seen->text = box.text();
+            seen->title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
                 seen->buttons << button->text();
             ++seen->shown;
         }
-        if (answer == QMessageBox::Escape)
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (QAbstractButton* button = box->button(answer))
+        // Esc clicks the box's escape button (Qt finds it only once a box is
+        // shown, so it is clicked here as Esc would).
+        QAbstractButton* button = answer == QMessageBox::Escape ? box.escapeButton() : box.button(answer);
+        if (button)
             button->click();
-        else
-            box->reject();
     });
-    timer->start();
 }
 
 class FormFixture {
 public:
     FormFixture() { QVERIFY(dir_.isValid()); }
+    ~FormFixture() { toolkit::ForgetMsgBoxAnswers(); }
 
     QString Folder() const { return dir_.path(); }
     QString PathOf(const QString& name) const { return dir_.filePath(name); }

@@ -75,8 +75,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("history.csv");
-        QString error;
-        QVERIFY2(WriteHistoryCsv(path, CountOf(history), RecordsAt(history), &error), qPrintable(error));
+        const Result<> written = WriteHistoryCsv(path, CountOf(history), RecordsAt(history));
+        QVERIFY2(written.outcome == Outcome::Done, qPrintable(written.reason));
         QCOMPARE(ReadBytes(path), kHeader + rows);
     }
 
@@ -88,9 +88,9 @@ private slots:
         const QString path = dir.filePath("history.csv");
         QVERIFY(QDir(dir.path()).mkdir("history.csv"));
         const std::vector<std::string> history{"0001 05 09 17 23 38 41"};
-        QString error;
-        QVERIFY(!WriteHistoryCsv(path, CountOf(history), RecordsAt(history), &error));
-        QVERIFY(!error.isEmpty());
+        const Result<> written = WriteHistoryCsv(path, CountOf(history), RecordsAt(history));
+        QCOMPARE(written.outcome, Outcome::Failed);
+        QVERIFY(!written.reason.isEmpty());
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"history.csv"});
@@ -107,8 +107,8 @@ private slots:
         old.write(QByteArray(4096, 'x'));
         old.close();
         const std::vector<std::string> history{"0001 05 09 17 23 38 41"};
-        QString error;
-        QVERIFY2(WriteHistoryCsv(path, CountOf(history), RecordsAt(history), &error), qPrintable(error));
+        const Result<> written = WriteHistoryCsv(path, CountOf(history), RecordsAt(history));
+        QVERIFY2(written.outcome == Outcome::Done, qPrintable(written.reason));
         QCOMPARE(ReadBytes(path), kHeader + "1,05,09,17,23,38,41\r\n");
     }
 };

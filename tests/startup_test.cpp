@@ -33,6 +33,8 @@ bool IsRoot()
 // A lock left by a process that has ended, as after a crash or a kill.
 void WriteDeadOwnersLock(const QString& folder)
 {
+    // The pid of a process that has surely ended: taken while it runs, since
+    // QProcess forgets it once the process is gone.
     QProcess ended;
     ended.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--version")});
     QVERIFY(ended.waitForStarted());

@@ -128,11 +128,10 @@ QString FileName(int which)
     return which == SettingsFile ? kSettingsFileName : kHistoryFileName;
 }
 
-bool SaveExample(int which, const QString& path, QString* error)
+Result<> SaveExample(int which, const QString& path)
 {
-    return which == SettingsFile
-               ? WriteSettingsFile(path, kExampleSettings, error)
-               : WriteHistoryFile(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords), error);
+    return which == SettingsFile ? WriteSettingsFile(path, kExampleSettings)
+                                 : WriteHistoryFile(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords));
 }
 
 QByteArray ExampleBytes(int which)
@@ -225,13 +224,13 @@ void StorageTest::settingsText()
     const SettingsToSave saved{left, top, static_cast<std::int16_t>(count), width, color};
     QCOMPARE(QByteArray::fromStdString(FormatSettings(saved)), bytes);
 
-    const LoadedSettings loaded = ParseSettings(View(bytes));
-    QCOMPARE(loaded.status, SettingsStatus::Loaded);
-    QCOMPARE(loaded.values.windowLeft, loadedLeft);
-    QCOMPARE(loaded.values.windowTop, loadedTop);
-    QCOMPARE(loaded.values.tallyCount, count);
-    QCOMPARE(loaded.values.barWidth, static_cast<int>(width));
-    QCOMPARE(loaded.values.barColor, color);
+    const Result<Settings> loaded = ParseSettings(View(bytes));
+    QCOMPARE(loaded.outcome, Outcome::Done);
+    QCOMPARE(loaded.value.windowLeft, loadedLeft);
+    QCOMPARE(loaded.value.windowTop, loadedTop);
+    QCOMPARE(loaded.value.tallyCount, count);
+    QCOMPARE(loaded.value.barWidth, static_cast<int>(width));
+    QCOMPARE(loaded.value.barColor, color);
 }
 
 void StorageTest::settingsRead_data()
@@ -274,13 +273,14 @@ void StorageTest::settingsRead()
     QFETCH(int, left);
     QFETCH(int, top);
 
-    const LoadedSettings read = ParseSettings(View(bytes));
-    QCOMPARE(read.status, loaded ? SettingsStatus::Loaded : SettingsStatus::Rejected);
-    QCOMPARE(read.values.windowLeft, left);
-    QCOMPARE(read.values.windowTop, top);
-    QCOMPARE(read.values.tallyCount, 15);
-    QCOMPARE(read.values.barWidth, 7);
-    QCOMPARE(read.values.barColor, 0x00FF8080u);
+    const Result<Settings> read = ParseSettings(View(bytes));
+    QCOMPARE(read.outcome, loaded ? Outcome::Done : Outcome::Rejected);
+    QCOMPARE(read.reason.isEmpty(), loaded);
+    QCOMPARE(read.value.windowLeft, left);
+    QCOMPARE(read.value.windowTop, top);
+    QCOMPARE(read.value.tallyCount, 15);
+    QCOMPARE(read.value.barWidth, 7);
+    QCOMPARE(read.value.barColor, 0x00FF8080u);
 }
 
 void StorageTest::historyText_data()
@@ -352,10 +352,10 @@ void StorageTest::filesAbsent()
         QVERIFY(QDir(dir.path()).mkdir(kHistoryFileName));
     }
 
-    QCOMPARE(ReadSettingsFile(dir.filePath(kSettingsFileName)).status, SettingsStatus::Absent);
-    const LoadedHistory history = ReadHistoryFile(dir.filePath(kHistoryFileName));
-    QVERIFY(history.ok);
-    QVERIFY(history.lines.empty());
+    QCOMPARE(ReadSettingsFile(dir.filePath(kSettingsFileName)).outcome, Outcome::Absent);
+    const Result<std::vector<std::string>> history = ReadHistoryFile(dir.filePath(kHistoryFileName));
+    QCOMPARE(history.outcome, Outcome::Absent);
+    QVERIFY(history.value.empty());
 }
 
 void StorageTest::saveReplacesOldFile_data()
@@ -376,19 +376,20 @@ void StorageTest::saveReplacesOldFile()
     const QString path = dir.filePath(FileName(which));
     QVERIFY(WriteBytes(path, QByteArray(200, 'x') + "\r\n" + QByteArray(200, 'y') + "\r\n"));
 
-    QString error;
-    QVERIFY2(SaveExample(which, path, &error), qPrintable(error));
+    const Result<> saved = SaveExample(which, path);
+    QVERIFY2(saved.Ok(), qPrintable(saved.reason));
+    QCOMPARE(saved.outcome, Outcome::Done);
     QCOMPARE(ReadBytes(path), ExampleBytes(which));
 
     if (which == SettingsFile) {
-        const LoadedSettings loaded = ReadSettingsFile(path);
-        QCOMPARE(loaded.status, SettingsStatus::Loaded);
-        QCOMPARE(loaded.values.windowLeft, 960);
-        QCOMPARE(loaded.values.barColor, 0x00FF8080u);
+        const Result<Settings> loaded = ReadSettingsFile(path);
+        QCOMPARE(loaded.outcome, Outcome::Done);
+        QCOMPARE(loaded.value.windowLeft, 960);
+        QCOMPARE(loaded.value.barColor, 0x00FF8080u);
     } else {
-        const LoadedHistory loaded = ReadHistoryFile(path);
-        QVERIFY(loaded.ok);
-        QCOMPARE(ToStringList(loaded.lines), (QStringList{"05 09 17 23 38 41", "01 12 19 22 30 43"}));
+        const Result<std::vector<std::string>> loaded = ReadHistoryFile(path);
+        QCOMPARE(loaded.outcome, Outcome::Done);
+        QCOMPARE(ToStringList(loaded.value), (QStringList{"05 09 17 23 38 41", "01 12 19 22 30 43"}));
     }
 }
 
@@ -441,8 +442,7 @@ void StorageTest::failedSaveKeepsOldFile()
     QVERIFY(WriteBytes(kept, old));
     const QStringList before = Listing(dir.path());
 
-    QString error;
-    bool saved = true;
+    Result<> saved;
     {
 #ifdef KIVORA_HAS_FILE_SIZE_LIMIT
         std::optional<FileSizeLimit> limit;
@@ -451,10 +451,10 @@ void StorageTest::failedSaveKeepsOldFile()
             QVERIFY(limit->active());
         }
 #endif
-        saved = SaveExample(which, path, &error);
+        saved = SaveExample(which, path);
     }
-    QVERIFY(!saved);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(saved.outcome, Outcome::Failed);
+    QVERIFY(!saved.reason.isEmpty());
     QCOMPARE(ReadBytes(kept), old);
     QCOMPARE(Listing(dir.path()), before); // no temporary file left behind
 }
@@ -482,11 +482,10 @@ void StorageTest::saveInASharedFolderLetsTheOthersReplaceIt()
     QTemporaryDir dir;
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(folder)));
     const QString path = dir.filePath("kvr.dat");
-    QString error;
     const mode_t umaskBefore = ::umask(022); // the usual one, which alone would keep the others out
-    const bool saved = WriteWholeFile(path, "05 09 17 23 38 41\r\n", &error);
+    const Result<> saved = WriteWholeFile(path, "05 09 17 23 38 41\r\n");
     ::umask(umaskBefore);
-    QVERIFY2(saved, qPrintable(error));
+    QVERIFY2(saved.outcome == Outcome::Done, qPrintable(saved.reason));
     const QFileDevice::Permissions file = QFile::permissions(path);
     QVERIFY(file & QFileDevice::WriteOwner);
     QCOMPARE(bool(file & QFileDevice::WriteGroup), groupMayWrite);

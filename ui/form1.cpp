@@ -17,7 +17,8 @@ using namespace toolkit;
 
 namespace {
 
-const QString kVersionMessage = QStringLiteral("設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。");
+const QString kVersionMessage = QStringLiteral(
+    "設定ファイルのバージョンが違います。\r\n安全のため設定を初期化します。");
 const QString kSaveQuestion = QStringLiteral("更新内容をデータファイルに保存しますか？");
 
 std::string StdText(const TextBox* box)
@@ -52,6 +53,7 @@ Control& LoadColumnElement(ControlArray<Control>& array, int i, std::int32_t lef
 {
     array.Load(i);
     Control& element = array[i];
+    element.setObjectName(array[0].objectName().chopped(1) + QString::number(i)); // "LabNo_0" -> "LabNo_7"
     element.SetLeft(left);
     element.ZOrder();
     element.SetVisible(true);
@@ -148,9 +150,7 @@ bool Form1::SaveFiles(bool mayTell)
 
 void Form1::CentreWindow()
 {
-    // Fractions are kept.
-    SetLeft((ScreenWidth() - Width()) / 2);
-    SetTop((ScreenHeight() - Height()) / 2 - 128);
+    Centre(128);
 }
 
 // ---- The history's two edits ----
@@ -181,26 +181,26 @@ void Form1::DeleteSelectedDraw()
 void Form1::RefreshGraph()
 {
     SetEnabled(false);
-    const Tally tally =
-        TallyLatest(List1->ListCount(), StdText(Text2), HistoryRecords(), [this](std::int32_t) { DoEvents(); });
+    const std::int32_t recordCount = List1->ListCount();
+    Tally tally = StartTally(recordCount, StdText(Text2));
+    // Shown before the count: a long tally keeps the window painting.
     LabSta->SetCaption(QString::fromStdString(tally.caption));
+    CountLatest(tally, recordCount, HistoryRecords(), [this](std::int32_t) { DoEvents(); });
     DrawGraph(tally.table);
     SetEnabled(true);
 }
 
 void Form1::BuildGraph()
 {
-    std::int32_t barLeft = chart::FirstBarLeft(ShpGraph[0].Width());
+    const std::int32_t barLeft = chart::FirstBarLeft(ShpGraph[0].Width());
     ShpGraph[0].SetLeft(barLeft);
-    std::int32_t countLeft = LabTotal[0].Left();
-    std::int32_t numberLeft = LabNo[0].Left();
+    const std::int32_t countLeft = LabTotal[0].Left();
+    const std::int32_t numberLeft = LabNo[0].Left();
     for (int i = 1; i < chart::kColumns; ++i) {
-        barLeft += chart::kPitch;
-        countLeft += chart::kPitch;
-        numberLeft += chart::kPitch;
-        LoadColumnElement(ShpGraph, i, barLeft);
-        LoadColumnElement(LabTotal, i, countLeft);
-        LoadColumnElement(LabNo, i, numberLeft).SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
+        LoadColumnElement(ShpGraph, i, chart::ColumnLeft(barLeft, i));
+        LoadColumnElement(LabTotal, i, chart::ColumnLeft(countLeft, i));
+        LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i))
+            .SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
 }
 
@@ -235,7 +235,7 @@ void Form1::Text1_Change(int index)
         box->SetText(QString());
         return;
     }
-    for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < kNumbersPerDraw; ++j) {
         if (j != index && NumberIn(Text1[j]) == a) {
             box->SetText(QString());
             return;
@@ -244,8 +244,8 @@ void Form1::Text1_Change(int index)
     int complete = 0;
     for (const TextBox* other : Text1)
         complete += other->Text().size() == 2 ? 1 : 0;
-    Com1->SetEnabled(complete == 6);
-    if (index < 5)
+    Com1->SetEnabled(complete == kNumbersPerDraw);
+    if (index < kNumbersPerDraw - 1)
         Text1[index + 1]->SetFocus();
     else if (Com1->Enabled())
         Com1->SetFocus();
@@ -362,14 +362,20 @@ QString Form1::PathToRead(const QString& name) const
 
 void Form1::LoadSettings()
 {
-    const storage::LoadedSettings loaded = storage::ReadSettingsFile(PathToRead(storage::kSettingsFileName));
-    if (loaded.status == storage::SettingsStatus::Absent)
+    const QString path = PathToRead(storage::kSettingsFileName);
+    const storage::Result<storage::Settings> loaded = storage::ReadSettingsFile(path);
+    switch (loaded.outcome) {
+    case storage::Outcome::Absent: return;
+    case storage::Outcome::Rejected: MsgBox(nullptr, kVersionMessage, kOkOnly | kExclamation, app_.title); return;
+    case storage::Outcome::Failed:
+        MsgBox(nullptr,
+               QStringLiteral("設定ファイル「%1」を読み込めませんでした。\n理由: %2\n\n既定の設定で始めます。")
+                   .arg(QDir::toNativeSeparators(path), loaded.reason),
+               kOkOnly | kExclamation, app_.title);
         return;
-    if (loaded.status == storage::SettingsStatus::Rejected) {
-        MsgBox(nullptr, kVersionMessage, kOkOnly | kExclamation, app_.title);
-        return;
+    case storage::Outcome::Done: break;
     }
-    const storage::Settings& s = loaded.values;
+    const storage::Settings& s = loaded.value;
     SetLeft(s.windowLeft);
     SetTop(s.windowTop);
     Text2->SetText(QString::number(s.tallyCount));
@@ -381,25 +387,28 @@ bool Form1::SaveSettings(QString* error)
 {
     const storage::SettingsToSave settings{float(Left()), float(Top()), std::int16_t(VScroll1->Value()),
                                            float(ShpGraph[0].Width()), ShpGraph[0].BackColor()};
-    return storage::WriteSettingsFile(SettingsPath(), settings, error);
+    const storage::Result<> written = storage::WriteSettingsFile(SettingsPath(), settings);
+    *error = written.reason;
+    return written.Ok();
 }
 
 bool Form1::LoadHistory()
 {
     const QString path = PathToRead(storage::kHistoryFileName);
-    storage::LoadedHistory loaded = storage::ReadHistoryFile(path);
-    if (!loaded.ok) {
+    const storage::Result<std::vector<std::string>> loaded = storage::ReadHistoryFile(path);
+    if (!loaded.Ok()) {
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
                               "データを守るため、終了します。")
-                   .arg(QDir::toNativeSeparators(path), loaded.error),
+                   .arg(QDir::toNativeSeparators(path), loaded.reason),
                kOkOnly | kCritical, app_.title);
         return false;
     }
     std::vector<std::string> records;
-    records.reserve(loaded.lines.size());
-    for (std::size_t i = 0; i < loaded.lines.size(); ++i)
-        records.push_back(MakeDrawRecord(int(i + 1), loaded.lines[i]));
+    const std::vector<std::string>& lines = loaded.value;
+    records.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
     List1->AddItems(std::move(records));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
@@ -407,7 +416,9 @@ bool Form1::LoadHistory()
 
 bool Form1::SaveHistory(QString* error)
 {
-    return storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords(), error);
+    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords());
+    *error = written.reason;
+    return written.Ok();
 }
 
 } // namespace kivora

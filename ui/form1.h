@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include "core/history.h"
 #include "core/tally.h"
 #include "ui/toolkit.h"
 
@@ -25,7 +26,7 @@ namespace kivora {
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
-    QString folder;     // the data folder: where kvr.ini and kvr.dat are written
+    QString folder; // the data folder: where kvr.ini and kvr.dat are written
     QString copyright;
     QString seedFolder; // a file the data folder lacks is read from here (empty: nowhere)
 };
@@ -35,7 +36,8 @@ public:
     explicit Form1(AppInfo app);
     ~Form1() override;
 
-    // Controls, named as the handlers use them.
+    // Controls, named as the handlers use them (and as objectName: Text1_0 ..
+    // Text1_5, LabNo_0 .. LabNo_42, ...). They belong to the window.
     toolkit::ListBox* List2;
     toolkit::VScrollBar* VScroll1;
     toolkit::Frame* Frame1;
@@ -44,7 +46,7 @@ public:
     toolkit::TextBox* Text2;
     toolkit::ListBox* List1;
     toolkit::CommandButton* Com1;
-    toolkit::TextBox* Text1[6];
+    toolkit::TextBox* Text1[kNumbersPerDraw];
     toolkit::ControlArray<toolkit::Shape> ShpGraph;
     toolkit::Label* LabSta;
     toolkit::ControlArray<toolkit::Label> LabTotal;
@@ -52,7 +54,7 @@ public:
     toolkit::ControlArray<toolkit::Label> LabNo;
     toolkit::Label* Lab1;
     toolkit::Shape* ShpBase;
-    toolkit::Menu mMenu{QStringLiteral("?")};
+    toolkit::Menu mMenu;
 
     // The history's two edits.
     void AddDraw();

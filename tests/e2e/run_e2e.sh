@@ -20,9 +20,10 @@ for tool in Xvfb openbox xdotool xwininfo xprop import convert timeout; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
-  echo "FAIL: not installed: ${missing[*]}." >&2
-  echo "      scripts/deps installs them (xvfb openbox xdotool x11-utils imagemagick)." >&2
-  exit 1
+  # 77: CTest reports the test as skipped (SKIP_RETURN_CODE), not failed.
+  echo "SKIP: not installed: ${missing[*]}."
+  echo "      scripts/deps installs them (xvfb openbox xdotool x11-utils imagemagick)."
+  exit 77
 fi
 [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
 
@@ -116,6 +117,15 @@ expect_settings() {
     "$(awk -v w="$outer_w" -v h="$outer_h" 'BEGIN { print (15360 - 15 * w) / 2 "," (11520 - 15 * h) / 2 - 128 }') twips"
 }
 
+# expect_centred <what>: the outer frame stands centred across the 1024 x 768
+# screen, 128 twips above the middle, to the nearest pixel.
+expect_centred() {
+  awk -v w="$outer_w" -v h="$outer_h" -v x="$fx" -v y="$fy" 'BEGIN {
+    l = (15360 - 15 * w) / 2 / 15; t = ((11520 - 15 * h) / 2 - 128) / 15
+    exit !(x - l >= -0.5 && x - l <= 0.5 && y - t >= -0.5 && y - t <= 0.5) }' ||
+    fail "$1: the ${outer_w}x${outer_h} frame stands at $fx,$fy, not centred"
+}
+
 # =====================================================================
 # 1. Two draws, one added with Enter and one with the button; the spinner
 #    stepped; the newest draw deleted through the list's menu; close, Yes.
@@ -124,6 +134,7 @@ log "scenario 1: add, step, delete, save"
 dir=$(new_folder one)
 start_program "$dir"
 find_main
+expect_centred "first start"
 wait_chart "empty history at start"
 expect_list "-----" "empty history at start"
 shot start_empty

@@ -1,9 +1,9 @@
 #pragma once
 // A control array: elements share one handler that is told the index.
 // Load(i) makes element i as a copy of element 0's current settings; the
-// copy starts hidden.
+// copy starts hidden. The elements belong to their container, like every
+// control; the array only names them.
 
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace kivora::toolkit {
 template <typename Control>
 class ControlArray {
 public:
-    void Add(std::unique_ptr<Control> element) { elements_.push_back(std::move(element)); }
+    void Add(Control* element) { elements_.push_back(element); }
     void Load(int index)
     {
         if (index != Count())
@@ -24,7 +24,7 @@ public:
     int Count() const { return int(elements_.size()); }
 
 private:
-    std::vector<std::unique_ptr<Control>> elements_;
+    std::vector<Control*> elements_;
 };
 
 } // namespace kivora::toolkit

@@ -1,5 +1,7 @@
 #include "ui/toolkit/controls.h"
 
+#include "ui/toolkit/units.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -42,7 +44,7 @@ int KeyCodeOf(int qtKey)
 int ShiftOf(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-           | (modifiers & Qt::AltModifier ? 4 : 0);
+        | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 namespace {
@@ -65,8 +67,17 @@ int CharCodeOf(const QKeyEvent* event)
 bool IsEditingCommand(const QKeyEvent* event)
 {
     return event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
-           || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
-           || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+        || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo) || event->matches(QKeySequence::SelectAll);
+}
+
+// With Ctrl, Alt or AltGr held a key types no character into a box (on
+// Windows, Alt+5 gives none), whatever text the platform attaches to it;
+// the line edit itself would insert the text of an Alt key.
+bool TypesNothingHeld(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = Qt::ControlModifier | Qt::AltModifier | Qt::GroupSwitchModifier;
+    return (event->modifiers() & held) && !event->text().isEmpty() && event->text().at(0).isPrint();
 }
 
 // Keeps what reaches a box without a keystroke within the box's rules.
@@ -106,13 +117,81 @@ private:
 
 } // namespace
 
+// ---- WindowedControl ----
+
+void WindowedControl::Move(int left, int top, int width, int height)
+{
+    widget_->setGeometry(left, top, width, height);
+}
+
+void WindowedControl::SetFont(const QFont& font)
+{
+    widget_->setFont(font);
+}
+
+void WindowedControl::SetColors(std::uint32_t back, std::uint32_t fore)
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Base, ColorOf(back));
+    palette.setColor(QPalette::Text, ColorOf(fore));
+    widget_->setPalette(palette);
+}
+
+bool WindowedControl::Visible() const
+{
+    return widget_->isVisible();
+}
+void WindowedControl::SetVisible(bool visible)
+{
+    widget_->setVisible(visible);
+}
+bool WindowedControl::Enabled() const
+{
+    return widget_->isEnabled();
+}
+void WindowedControl::SetEnabled(bool enabled)
+{
+    widget_->setEnabled(enabled);
+}
+void WindowedControl::SetFocus()
+{
+    widget_->setFocus(Qt::OtherFocusReason);
+}
+void WindowedControl::ZOrder()
+{
+    widget_->raise();
+}
+void WindowedControl::SetName(const QString& name)
+{
+    widget_->setObjectName(name);
+}
+
+void WindowedControl::SetTabStop(bool tabStop)
+{
+    widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 // ---- TextBox ----
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), WindowedControl(this)
 {
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setValidator(new BoxSanitizer(this, digitsOnly_, maxLength_));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { OnTextChanged(text); });
+    // Qt tells only real changes: the same text assigned again raises nothing.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (Change)
+            Change();
+    });
+}
+
+void TextBox::SetCentred(bool centred)
+{
+    setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TextBox::SetTextMargins(int left, int right)
+{
+    setTextMargins(left, 0, right, 0);
 }
 
 void TextBox::SetText(const QString& text)
@@ -130,15 +209,6 @@ void TextBox::SetDigitsOnly(bool digitsOnly)
     digitsOnly_ = digitsOnly;
 }
 
-void TextBox::OnTextChanged(const QString& text)
-{
-    if (text == text_)
-        return;
-    text_ = text;
-    if (Change)
-        Change();
-}
-
 bool TextBox::RoomForOneMore() const
 {
     return maxLength_ <= 0 || text().size() - selectedText().size() < maxLength_;
@@ -146,13 +216,17 @@ bool TextBox::RoomForOneMore() const
 
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
-    QPointer<TextBox> self(this);
+    QPointer<QLineEdit> self(this);
     if (KeyDown)
         KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
     if (!self)
         return;
     if (IsEditingCommand(event)) {
         QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (TypesNothingHeld(event)) {
+        event->ignore();
         return;
     }
     const int typed = CharCodeOf(event);
@@ -191,17 +265,19 @@ void TextBox::focusOutEvent(QFocusEvent* event)
     // prevails over a move that LostFocus makes on its way: typing goes into
     // the box the user chose.
     const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
-                        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QPointer<QWidget> chosen = QApplication::focusWidget();
     if (LostFocus)
         LostFocus();
-    if (byUser && chosen && chosen != this && chosen->isEnabled() && QApplication::focusWidget() != chosen)
+    if (byUser && chosen && chosen.data() != static_cast<QWidget*>(this) && chosen->isEnabled()
+        && QApplication::focusWidget() != chosen)
         chosen->setFocus(reason);
 }
 
 // ---- CommandButton ----
 
-CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)
+CommandButton::CommandButton(QWidget* parent, const QString& caption)
+    : QPushButton(caption, parent), WindowedControl(this)
 {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -212,8 +288,11 @@ CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushBut
 
 // ---- VScrollBar ----
 
-VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
+VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), WindowedControl(this)
 {
+    // The mouse wheel steps the bar as its arrows do (QScrollBar's own
+    // handling, kept on purpose): the classic control knows only the arrows,
+    // but today's desktops lead users to expect the wheel.
     setSingleStep(1);
     setPageStep(1);
     connect(this, &QScrollBar::valueChanged, this, [this] {
@@ -286,10 +365,7 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(items.size());
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(items.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= int(items.size()))
@@ -333,7 +409,8 @@ public:
 
 } // namespace
 
-ListBox::ListBox(QWidget* parent, bool sorted) : QListView(parent), model_(new ListModel(this)), sorted_(sorted)
+ListBox::ListBox(QWidget* parent, bool sorted)
+    : QListView(parent), WindowedControl(this), model_(new ListModel(this)), sorted_(sorted)
 {
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
@@ -407,6 +484,12 @@ void ListBox::SetRowHeight(int pixels)
     model_->rowHeight = pixels;
 }
 
+void ListBox::SetFlatBorder()
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
@@ -427,10 +510,10 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         QListView::mouseReleaseEvent(event);
-    const int button = event->button() == Qt::LeftButton    ? 1
-                       : event->button() == Qt::RightButton ? 2
-                       : event->button() == Qt::MiddleButton ? 4
-                                                              : 0;
+    const int button = event->button() == Qt::LeftButton ? 1
+        : event->button() == Qt::RightButton             ? 2
+        : event->button() == Qt::MiddleButton            ? 4
+                                                         : 0;
     if (MouseUp && button != 0)
         MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
 }
@@ -444,7 +527,7 @@ void ListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- Frame ----
 
-Frame::Frame(QWidget* parent) : Surface(parent)
+Frame::Frame(QWidget* parent) : Surface(parent), WindowedControl(this)
 {
     setFrameStyle(QFrame::Box | QFrame::Sunken);
     setLineWidth(1);

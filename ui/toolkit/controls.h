@@ -5,6 +5,12 @@
 // 18 Alt), KeyPress a character code that the handler may set to 0 to
 // discard the character; LostFocus runs when the focus moves to another
 // control of the window; mouse buttons are 1 left, 2 right, 4 middle.
+//
+// A control keeps its Qt widget to itself (private inheritance): the window
+// is written in the classic API alone. Widget() hands the widget out for
+// tests and accessibility, never for the window's own code. Every control
+// belongs to its container (Qt parent ownership) and is named as in the
+// layout (objectName), so that findChild finds it.
 
 #include <cstdint>
 #include <functional>
@@ -12,8 +18,8 @@
 #include <vector>
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -26,18 +32,53 @@ int KeyCodeOf(int qtKey);
 // Shift state bits: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftOf(Qt::KeyboardModifiers modifiers);
 
-class TextBox : public QLineEdit {
+// Windowed controls list their Qt widget as the first base, so that it is
+// built before WindowedControl keeps a pointer to it.
+// What every windowed control has: its place (pixels of its container),
+// font, colours, visibility, focus, stacking and name.
+class WindowedControl {
+public:
+    WindowedControl(const WindowedControl&) = delete;
+    WindowedControl& operator=(const WindowedControl&) = delete;
+
+    void Move(int left, int top, int width, int height);
+    void SetFont(const QFont& font);
+    // &H00BBGGRR colours of the background and the text.
+    void SetColors(std::uint32_t back, std::uint32_t fore);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    // False: Tab and clicks pass the control by.
+    void SetTabStop(bool tabStop);
+    void SetFocus();
+    // Brings the control in front of its windowed siblings.
+    void ZOrder();
+    void SetName(const QString& name);
+
+protected:
+    explicit WindowedControl(QWidget* widget) : widget_(widget) {}
+    ~WindowedControl() = default;
+    QWidget* widget_;
+
+    friend class Window;
+};
+
+class TextBox : private QLineEdit, public WindowedControl {
 public:
     explicit TextBox(QWidget* parent);
 
-    QString Text() const { return text_; }
+    QString Text() const { return text(); }
     void SetText(const QString& text);
-    int MaxLength() const { return maxLength_; }
     void SetMaxLength(int length);
+    void SetCentred(bool centred);
+    // Pixels kept free at the left and right of the text.
+    void SetTextMargins(int left, int right);
     // Text that arrives without a keystroke (paste, drag and drop) keeps only
     // its digits, cut to MaxLength, like the classic numeric edit style.
     void SetDigitsOnly(bool digitsOnly);
-    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+    QLineEdit* Widget() { return this; }
 
     std::function<void()> Change;
     std::function<void(int& keyAscii)> KeyPress;
@@ -49,35 +90,35 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void OnTextChanged(const QString& text);
     bool RoomForOneMore() const;
 
-    QString text_; // the text as the handlers last saw it
     int maxLength_ = 0; // 0: no limit
     bool digitsOnly_ = false;
 };
 
-class CommandButton : public QPushButton {
+class CommandButton : private QPushButton, public WindowedControl {
 public:
     CommandButton(QWidget* parent, const QString& caption);
 
-    bool Enabled() const { return isEnabled(); }
-    void SetEnabled(bool enabled) { setEnabled(enabled); }
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
-    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+    QPushButton* Widget() { return this; }
 
     std::function<void()> Click;
 
 private:
+    friend class Window;
     std::string tag_;
 };
 
 // A vertical scroll bar used as a spinner. Min may lie above Max: then the
 // upper arrow raises the value, as the classic control does.
-class VScrollBar : public QScrollBar {
+class VScrollBar : private QScrollBar, public WindowedControl {
 public:
     explicit VScrollBar(QWidget* parent);
+
+    QScrollBar* Widget() { return this; }
 
     void SetRange(int min, int max);
     int Value() const;
@@ -96,22 +137,24 @@ class ListModel;
 
 // A list box whose items are the one copy of their texts (byte strings shown
 // as UTF-8). The right and middle buttons never change the selection.
-class ListBox : public QListView {
+class ListBox : private QListView, public WindowedControl {
 public:
     explicit ListBox(QWidget* parent, bool sorted = false);
     ~ListBox() override;
 
-    void AddItem(std::string item);       // appends, or inserts in order when sorted
+    QListView* Widget() { return this; }
+
+    void AddItem(std::string item);                // appends, or inserts in order when sorted
     void AddItems(std::vector<std::string> items); // appends many at once (not sorted)
     void RemoveItem(int index);
     void Clear();
     int ListCount() const;
     const std::string& List(int index) const;
-    int ListIndex() const; // -1 when nothing is selected
-    void SetListIndex(int index); // selects and shows the item; -1 selects nothing
+    int ListIndex() const;              // -1 when nothing is selected
+    void SetListIndex(int index);       // selects and shows the item; -1 selects nothing
     int ItemAt(float x, float y) const; // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
-    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+    void SetFlatBorder(); // a one-pixel line instead of the sunken edge
 
     std::function<void(int button, int shift, float x, float y)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyUp;
@@ -128,18 +171,19 @@ private:
 };
 
 // A frame: a windowed container whose own surface holds lightweight controls.
-class Frame : public Surface {
+class Frame : private Surface, public WindowedControl {
 public:
     explicit Frame(QWidget* parent);
+    // The surface that the frame's controls are placed on.
+    Surface* Container() { return this; }
+    QFrame* Widget() { return this; }
 };
 
 // A menu that is never shown in a menu bar, only as a pop-up.
 class Menu {
 public:
-    explicit Menu(QString caption) : caption_(std::move(caption)) {}
+    Menu() = default;
     void AddItem(QString caption) { items_.push_back(std::move(caption)); }
-    const std::vector<QString>& Items() const { return items_; }
-    const QString& Caption() const { return caption_; }
 
     // The chosen item's index.
     std::function<void(int index)> Click;
@@ -148,7 +192,6 @@ public:
     void Popup(QWidget* owner);
 
 private:
-    QString caption_;
     std::vector<QString> items_;
 };
 

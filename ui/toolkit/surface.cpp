@@ -17,6 +17,13 @@ Surface::Surface(QWidget* parent) : QFrame(parent)
     setFrameShape(QFrame::NoFrame);
 }
 
+Surface::~Surface()
+{
+    // Before the widget goes: a lightweight control detaches from a live surface.
+    for (const Lightweight* control : std::vector<Lightweight*>(stack_))
+        delete control;
+}
+
 void Surface::Attach(Lightweight* control)
 {
     stack_.insert(stack_.begin(), control);
@@ -62,13 +69,13 @@ void Surface::paintEvent(QPaintEvent* event)
 
 // ---- Lightweight ----
 
-Lightweight::Lightweight(Surface* surface, QRect rect) : surface_(surface), rect_(rect)
+Lightweight::Lightweight(Surface* surface, QRect rect) : QObject(surface), surface_(surface), rect_(rect)
 {
     surface_->Attach(this);
 }
 
 Lightweight::Lightweight(const Lightweight& prototype, bool inFront)
-    : surface_(prototype.surface_), rect_(prototype.rect_), visible_(false)
+    : QObject(prototype.surface_), surface_(prototype.surface_), rect_(prototype.rect_), visible_(false)
 {
     if (inFront)
         surface_->AttachInFront(this);
@@ -118,15 +125,15 @@ Label::Label(Surface* surface, QRect rect, QString caption)
 }
 
 Label::Label(const Label& p)
-    : Lightweight(p, true), caption_(p.caption_), font_(p.font_), foreColor_(p.foreColor_),
-      backColor_(p.backColor_), backStyle_(p.backStyle_), alignment_(p.alignment_),
-      borderStyle_(p.borderStyle_), autoSize_(p.autoSize_), useMnemonic_(p.useMnemonic_)
+    : Lightweight(p, true), caption_(p.caption_), font_(p.font_), foreColor_(p.foreColor_), backColor_(p.backColor_),
+      backStyle_(p.backStyle_), alignment_(p.alignment_), borderStyle_(p.borderStyle_), autoSize_(p.autoSize_),
+      useMnemonic_(p.useMnemonic_)
 {
 }
 
-std::unique_ptr<Label> Label::CopyOf(const Label& prototype)
+Label* Label::CopyOf(const Label& prototype)
 {
-    return std::unique_ptr<Label>(new Label(prototype));
+    return new Label(prototype);
 }
 
 void Label::SetCaption(const QString& caption)
@@ -145,12 +152,15 @@ void Label::SetFont(const QFont& font)
     Changed();
 }
 
+// One line each: a setting, then a repaint.
+// clang-format off
 void Label::SetForeColor(std::uint32_t color) { foreColor_ = color; Changed(); }
 void Label::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
 void Label::SetBackStyle(int style) { backStyle_ = style; Changed(); }
 void Label::SetAlignment(int alignment) { alignment_ = alignment; Changed(); }
 void Label::SetBorderStyle(int style) { borderStyle_ = style; Changed(); }
 void Label::SetUseMnemonic(bool use) { useMnemonic_ = use; Changed(); }
+// clang-format on
 
 void Label::SetAutoSize(bool autoSize)
 {
@@ -193,7 +203,9 @@ void Label::Paint(QPainter& painter) const
 
 // ---- Shape ----
 
-Shape::Shape(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+Shape::Shape(Surface* surface, QRect rect) : Lightweight(surface, rect)
+{
+}
 
 Shape::Shape(const Shape& p)
     : Lightweight(p, true), backColor_(p.backColor_), backStyle_(p.backStyle_), borderColor_(p.borderColor_),
@@ -201,16 +213,18 @@ Shape::Shape(const Shape& p)
 {
 }
 
-std::unique_ptr<Shape> Shape::CopyOf(const Shape& prototype)
+Shape* Shape::CopyOf(const Shape& prototype)
 {
-    return std::unique_ptr<Shape>(new Shape(prototype));
+    return new Shape(prototype);
 }
 
+// clang-format off
 void Shape::SetBackColor(std::uint32_t color) { backColor_ = color; Changed(); }
 void Shape::SetBackStyle(int style) { backStyle_ = style; Changed(); }
 void Shape::SetBorderColor(std::uint32_t color) { borderColor_ = color; Changed(); }
 void Shape::SetFillColor(std::uint32_t color) { fillColor_ = color; Changed(); }
 void Shape::SetFillStyle(int style) { fillStyle_ = style; Changed(); }
+// clang-format on
 
 void Shape::Paint(QPainter& painter) const
 {
@@ -236,7 +250,9 @@ void Shape::Paint(QPainter& painter) const
 
 // ---- Image ----
 
-Image::Image(Surface* surface, QRect rect) : Lightweight(surface, rect) {}
+Image::Image(Surface* surface, QRect rect) : Lightweight(surface, rect)
+{
+}
 
 void Image::SetPicture(const QPixmap& picture)
 {

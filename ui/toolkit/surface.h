@@ -3,7 +3,9 @@
 // own but are painted, back to front, on the surface of their container
 // (the window or a frame), behind every windowed control. One surface
 // painting 130 of them is cheaper than 130 child widgets, and z-order among
-// them is just their place in the surface's list.
+// them is just their place in the surface's list. A surface owns the
+// lightweight controls painted on it, as a widget owns its child widgets:
+// every control belongs to its container and goes with it.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QObject>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -22,6 +25,7 @@ class Lightweight;
 class Surface : public QFrame {
 public:
     explicit Surface(QWidget* parent = nullptr);
+    ~Surface() override;
 
     // Called by Lightweight: a new control goes behind the ones added before,
     // so adding controls in layout order (front to back) stacks them right.
@@ -38,9 +42,10 @@ private:
     std::vector<Lightweight*> stack_; // back to front
 };
 
-class Lightweight {
+class Lightweight : public QObject {
+    Q_OBJECT
 public:
-    virtual ~Lightweight();
+    ~Lightweight() override;
     Lightweight(const Lightweight&) = delete;
     Lightweight& operator=(const Lightweight&) = delete;
 
@@ -51,7 +56,6 @@ public:
     void SetLeft(int left) { Move(left, Top(), Width(), Height()); }
     void SetTop(int top) { Move(Left(), top, Width(), Height()); }
     void SetWidth(int width) { Move(Left(), Top(), width, Height()); }
-    void SetHeight(int height) { Move(Left(), Top(), Width(), height); }
     // Sets all four at once: one repaint of the old and the new place.
     void Move(int left, int top, int width, int height);
     bool Visible() const { return visible_; }
@@ -59,6 +63,7 @@ public:
     // Brings the control in front of every other lightweight control.
     void ZOrder();
 
+    void SetName(const QString& name) { setObjectName(name); }
     QRect Rect() const { return rect_; }
     virtual void Paint(QPainter& painter) const = 0;
 
@@ -74,27 +79,22 @@ private:
 };
 
 class Label : public Lightweight {
+    Q_OBJECT
 public:
     Label(Surface* surface, QRect rect, QString caption);
-    static std::unique_ptr<Label> CopyOf(const Label& prototype);
+    static Label* CopyOf(const Label& prototype); // owned by the prototype's surface
 
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void SetFont(const QFont& font);
     QFont Font() const { return font_; }
     void SetForeColor(std::uint32_t color);
-    std::uint32_t ForeColor() const { return foreColor_; }
     void SetBackColor(std::uint32_t color);
-    std::uint32_t BackColor() const { return backColor_; }
-    void SetBackStyle(int style); // 0 transparent, 1 opaque
-    int BackStyle() const { return backStyle_; }
+    void SetBackStyle(int style);     // 0 transparent, 1 opaque
     void SetAlignment(int alignment); // 0 left, 1 right, 2 centre
-    int Alignment() const { return alignment_; }
-    void SetBorderStyle(int style); // 0 none, 1 a flat one-pixel line
+    void SetBorderStyle(int style);   // 0 none, 1 a flat one-pixel line
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     void SetUseMnemonic(bool use); // "&T" underlines T instead of showing "&"
-    bool UseMnemonic() const { return useMnemonic_; }
 
     void Paint(QPainter& painter) const override;
 
@@ -114,18 +114,17 @@ private:
 };
 
 class Shape : public Lightweight {
+    Q_OBJECT
 public:
     Shape(Surface* surface, QRect rect);
-    static std::unique_ptr<Shape> CopyOf(const Shape& prototype);
+    static Shape* CopyOf(const Shape& prototype); // owned by the prototype's surface
 
     void SetBackColor(std::uint32_t color);
     std::uint32_t BackColor() const { return backColor_; }
     void SetBackStyle(int style); // 0 transparent, 1 opaque
     void SetBorderColor(std::uint32_t color);
-    std::uint32_t BorderColor() const { return borderColor_; }
     void SetFillColor(std::uint32_t color);
     void SetFillStyle(int style); // 1 none, 4 diagonal lines rising to the right
-    int FillStyle() const { return fillStyle_; }
 
     void Paint(QPainter& painter) const override;
 
@@ -140,12 +139,12 @@ private:
 };
 
 class Image : public Lightweight {
+    Q_OBJECT
 public:
     Image(Surface* surface, QRect rect);
     void SetPicture(const QPixmap& picture);
     const QPixmap& Picture() const { return picture_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool Enabled() const { return enabled_; }
     void Paint(QPainter& painter) const override;
 
 private:

@@ -15,11 +15,11 @@ QColor ColorOf(std::uint32_t value)
     if (value & 0x80000000u) {
         const QPalette palette = QApplication::palette();
         switch (value & 0xFF) {
-        case 5: return palette.color(QPalette::Base);            // window background
-        case 8: return palette.color(QPalette::Text);            // window text
+        case 5: return palette.color(QPalette::Base); // window background
+        case 8: return palette.color(QPalette::Text); // window text
         case 13: return palette.color(QPalette::Highlight);
         case 14: return palette.color(QPalette::HighlightedText);
-        case 15: return palette.color(QPalette::Button);         // button face
+        case 15: return palette.color(QPalette::Button); // button face
         case 18: return palette.color(QPalette::ButtonText);
         default: return palette.color(QPalette::Window);
         }

@@ -4,15 +4,18 @@
 #include "ui/toolkit/units.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QTimer>
 
 namespace kivora::toolkit {
@@ -37,10 +40,8 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::TouchEnd:
     case QEvent::Drop:
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return true;
-    default:
-        return false;
+    case QEvent::DragMove: return true;
+    default: return false;
     }
 }
 
@@ -53,7 +54,7 @@ int PixelsOf(double twips)
 
 Window::Window()
 {
-    qApp->installEventFilter(this);
+    installEventFilter(this);
     // A logoff or shutdown must not end the program with draws unsaved.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         const bool mayAsk = manager.allowsInteraction();
@@ -64,9 +65,13 @@ Window::Window()
     });
 }
 
-Window::~Window()
+Window::~Window() = default;
+
+void Window::FilterEventsOf(QWidget* widget)
 {
-    qApp->removeEventFilter(this);
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 bool Window::Start()
@@ -74,6 +79,9 @@ bool Window::Start()
     Form_Load();
     if (ended_)
         return false;
+    // The window's own controls and their parts (a list's viewport); a part
+    // made later is taken up as it is added.
+    FilterEventsOf(this);
     show();
     // Some window managers never activate a new window; the first tally must
     // not wait for the user to click.
@@ -93,20 +101,22 @@ bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         RaiseActivate();
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Show)
+        CorrectCentringOnce(); // before the first paint, when the frame is already known
     return Surface::event(event);
-}
-
-bool Window::IsMine(QObject* watched) const
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && widget->window() == this;
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!IsMine(watched))
+    if (event->type() == QEvent::ChildAdded)
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            FilterEventsOf(child);
+    // A pop-up menu or message box the window opens is a child too, but a
+    // window of its own: its keys (Enter among them) are its own.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
         return false;
-    if (!inputEnabled_ && IsUserInput(event->type()))
+    if (HeldBack(watched, event))
         return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -119,14 +129,32 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void Window::SetAccessKey(const QString& labelCaption, TextBox* box)
+{
+    auto* shortcut = new QShortcut(QKeySequence::mnemonic(labelCaption), this);
+    QWidget* target = box->widget_;
+    connect(shortcut, &QShortcut::activated, target, [target] { target->setFocus(Qt::ShortcutFocusReason); });
+}
+
+void Window::SetDefaultButton(CommandButton* button)
+{
+    QPushButton* push = button;
+    push->setDefault(true); // the look of a default button; the filter handles its Enter key
+    defaultButton_ = push;
+}
+
+void Window::SetTabOrder(std::initializer_list<WindowedControl*> order)
+{
+    const WindowedControl* previous = nullptr;
+    for (const WindowedControl* control : order) {
+        if (previous)
+            setTabOrder(previous->widget_, control->widget_);
+        previous = control;
+    }
+}
+
 void Window::closeEvent(QCloseEvent* event)
 {
-    if (!inputEnabled_) {
-        // A close requested in the middle of a tally is taken up after it.
-        event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
     int cancel = 0;
     Form_QueryUnload(cancel, 0);
     if (cancel) {
@@ -149,19 +177,56 @@ bool Window::EndSession(bool mayAsk)
     return cancel != 0;
 }
 
-double Window::Left() const { return left_; }
-double Window::Top() const { return top_; }
+double Window::Left() const
+{
+    return left_;
+}
+double Window::Top() const
+{
+    return top_;
+}
 
 void Window::SetLeft(double twips)
 {
+    centredAbove_.reset();
     left_ = twips;
     PlaceOnScreen();
 }
 
 void Window::SetTop(double twips)
 {
+    centredAbove_.reset();
     top_ = twips;
     PlaceOnScreen();
+}
+
+void Window::Centre(double above)
+{
+    centredAbove_ = above;
+    PlaceCentred();
+}
+
+void Window::PlaceCentred()
+{
+    // Fractions are kept.
+    left_ = (ScreenWidth() - Width()) / 2;
+    top_ = (ScreenHeight() - Height()) / 2 - *centredAbove_;
+    PlaceOnScreen();
+}
+
+bool Window::CorrectCentringOnce()
+{
+    if (frameSeen_ || !centredAbove_ || frameGeometry().size() == size())
+        return false;
+    frameSeen_ = true;
+    PlaceCentred();
+    return true;
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    Surface::resizeEvent(event);
+    CorrectCentringOnce();
 }
 
 void Window::PlaceOnScreen()
@@ -172,15 +237,27 @@ void Window::PlaceOnScreen()
 void Window::moveEvent(QMoveEvent* event)
 {
     Surface::moveEvent(event);
+    if (CorrectCentringOnce())
+        return;
     // Keep the exact twips unless the user really moved the window.
-    if (pos().x() != PixelsOf(left_))
+    if (pos().x() != PixelsOf(left_)) {
+        centredAbove_.reset();
         left_ = pos().x() * kTwipsPerPixel;
-    if (pos().y() != PixelsOf(top_))
+    }
+    if (pos().y() != PixelsOf(top_)) {
+        centredAbove_.reset();
         top_ = pos().y() * kTwipsPerPixel;
+    }
 }
 
-double Window::Width() const { return frameGeometry().width() * kTwipsPerPixel; }
-double Window::Height() const { return frameGeometry().height() * kTwipsPerPixel; }
+double Window::Width() const
+{
+    return frameGeometry().width() * kTwipsPerPixel;
+}
+double Window::Height() const
+{
+    return frameGeometry().height() * kTwipsPerPixel;
+}
 
 bool Window::OnAScreen() const
 {
@@ -212,13 +289,33 @@ int Window::WindowState() const
     return 0;
 }
 
+// ---- No input while a tally runs ----
+//
+// Enabled = false keeps every user input away from the window while its look
+// and its focus stay: the pump (DoEvents) leaves keystrokes, clicks and
+// timers (a held scroll arrow's) waiting in the queue, none lost; what
+// reaches the window anyway is held back here: a close is taken up after the
+// tally, and a drop, whose messages are no input to the pump on X11, is
+// refused. Enabled = true wakes the event loop, since input held in the
+// platform's own queue (X11) would otherwise wait for the next X event
+// while, say, the scroll arrow it should stop keeps repeating.
+
+bool Window::HeldBack(QObject* watched, QEvent* event)
+{
+    if (inputEnabled_)
+        return false;
+    if (event->type() == QEvent::Close && watched == this) {
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return true;
+    }
+    return IsUserInput(event->type());
+}
+
 void Window::SetEnabled(bool enabled)
 {
     const bool wasBlocked = !inputEnabled_;
     inputEnabled_ = enabled;
-    // Input held back by DoEvents is handled only once the event loop wakes;
-    // without this a mouse release could wait for the next X event while the
-    // scroll arrow it should stop keeps repeating.
     if (enabled && wasBlocked)
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();
@@ -228,6 +325,24 @@ void Window::DoEvents()
 {
     QCoreApplication::processEvents(inputEnabled_ ? QEventLoop::AllEvents
                                                   : QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+}
+
+namespace {
+std::deque<MsgBoxAnswer>& MsgBoxAnswers()
+{
+    static std::deque<MsgBoxAnswer> answers;
+    return answers;
+}
+} // namespace
+
+void AnswerNextMsgBox(MsgBoxAnswer answer)
+{
+    MsgBoxAnswers().push_back(std::move(answer));
+}
+
+void ForgetMsgBoxAnswers()
+{
+    MsgBoxAnswers().clear();
 }
 
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
@@ -250,7 +365,13 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     } else {
         box.setDefaultButton(box.addButton(QMessageBox::Ok));
     }
-    box.exec();
+    if (MsgBoxAnswers().empty()) {
+        box.exec();
+    } else {
+        const MsgBoxAnswer answer = std::move(MsgBoxAnswers().front());
+        MsgBoxAnswers().pop_front();
+        answer(box);
+    }
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes: return kYes;
     case QMessageBox::No: return kNo;

@@ -5,8 +5,14 @@
 // from the window while its look and its keyboard focus stay as they are.
 
 #include <cstdint>
+#include <optional>
 
 #include <QPointer>
+
+#include <functional>
+#include <initializer_list>
+
+class QMessageBox;
 
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/surface.h"
@@ -25,7 +31,6 @@ public:
     // Ends the program at once from Load: the window is never shown and no
     // Unload runs.
     void End() { ended_ = true; }
-    bool Ended() const { return ended_; }
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -33,6 +38,11 @@ public:
     double Top() const;
     void SetLeft(double twips);
     void SetTop(double twips);
+    // Centres the outer frame across the screen, `above` twips higher than
+    // the middle. Where the frame is known only once the window is mapped
+    // (X11), the position is corrected once when it becomes known, unless
+    // SetLeft or SetTop placed the window meanwhile.
+    void Centre(double above);
     double Width() const;  // outer size, twips
     double Height() const; // outer size, twips
     bool Visible() const { return isVisible(); }
@@ -44,13 +54,16 @@ public:
     bool OnAScreen() const;
     bool Enabled() const { return inputEnabled_; }
     void SetEnabled(bool enabled);
-    void SetDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    void SetDefaultButton(CommandButton* button);
+    // The Tab key visits the controls in this order.
+    void SetTabOrder(std::initializer_list<WindowedControl*> order);
+    // The access key of a label's caption ("&T") moves the focus to the box
+    // the label names, as a move the user chose: the box left behind cannot
+    // send the focus elsewhere on its way out.
+    void SetAccessKey(const QString& labelCaption, TextBox* box);
 
-    // Handles pending window messages (painting among them). While the
-    // window is disabled, keystrokes and clicks wait in the queue until it is
-    // enabled again: none reaches the window meanwhile, and none is lost.
-    // Timers wait too, so a widget's own timer (a held scroll arrow) cannot
-    // start a handler in the middle of another.
+    // Handles pending window messages (painting among them); while the
+    // window is disabled, no user input (see window.cpp).
     void DoEvents();
 
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
@@ -61,28 +74,42 @@ public:
 protected:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
-    virtual void Form_QueryUnload(int& cancel, int unloadMode) { (void)cancel; (void)unloadMode; }
+    virtual void Form_QueryUnload(int& cancel, int unloadMode)
+    {
+        (void)cancel;
+        (void)unloadMode;
+    }
     virtual void Form_Unload(int& cancel) { (void)cancel; }
     // mayAsk: the session manager lets the program talk to the user. Setting
     // cancel asks it to stop the logoff, where the platform allows that.
-    virtual void Form_SessionEnd(bool mayAsk, int& cancel) { (void)mayAsk; (void)cancel; }
+    virtual void Form_SessionEnd(bool mayAsk, int& cancel)
+    {
+        (void)mayAsk;
+        (void)cancel;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool IsMine(QObject* watched) const;
+    void FilterEventsOf(QWidget* widget);
+    bool HeldBack(QObject* watched, QEvent* event);
     void PlaceOnScreen();
+    void PlaceCentred();
+    bool CorrectCentringOnce(); // true when it moved the window
     void RaiseActivate();
 
     double left_ = 0; // twips; kept exact, fractions included
     double top_ = 0;
     bool ended_ = false;
+    std::optional<double> centredAbove_; // set while the position comes from Centre
+    bool frameSeen_ = false;
     bool inputEnabled_ = true;
     bool activated_ = false;
-    QPointer<CommandButton> defaultButton_;
+    QPointer<QPushButton> defaultButton_;
 };
 
 // Whether a window whose outer frame is `outer` (pixels) can be reached on
@@ -101,6 +128,14 @@ inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 // A modal message box; the first button is the default, Esc and the close
 // button answer Cancel where there is one.
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title);
+
+// For tests, as Qt applications have them: the next message box is not
+// shown; `answer` gets it, complete with its texts and buttons, and answers
+// in the user's place (clicks a button, presses Esc). Answers queue up, one
+// per box, in order; ForgetMsgBoxAnswers drops those left unused.
+using MsgBoxAnswer = std::function<void(QMessageBox& box)>;
+void AnswerNextMsgBox(MsgBoxAnswer answer);
+void ForgetMsgBoxAnswers();
 
 // Screen size in twips.
 double ScreenWidth();

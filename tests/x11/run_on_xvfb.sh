@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a window test on Qt's xcb platform against an X server of its own
+# (Xvfb), for what only a real X server shows.
+#
+#   run_on_xvfb.sh <test program> [test arguments...]
+#
+# Ends with 77, which CTest reports as skipped, when Xvfb or xdotool is
+# missing. KIVORA_TEST_DISPLAY=:N runs the X server on that display number.
+set -euo pipefail
+
+program=${1:?usage: run_on_xvfb.sh <test program> [test arguments...]}
+shift
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/deps installs xvfb and xdotool)."
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kivora-x11.XXXXXX")
+xvfb=
+cleanup() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -n "${KIVORA_TEST_DISPLAY:-}" ]; then
+  Xvfb "$KIVORA_TEST_DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  display=$KIVORA_TEST_DISPLAY
+else
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display=":$(head -n1 "$work/display" 2>/dev/null)"
+fi
+for ((i = 0; i < 200; i++)); do DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+unset XAUTHORITY
+mkdir -m 700 "$work/runtime"
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$program" "$@"
