@@ -17,7 +17,7 @@ struct TallyTable {
 
 struct Tally {
     TallyTable table;
-    std::int32_t n = 0;   // draws tallied, 0..record count
+    std::int32_t n = 0;   // draws tallied: the draws among the latest N records
     std::string caption;  // the status line, UTF-8
 };
 
@@ -28,12 +28,13 @@ std::int32_t TallyCountOf(std::string_view countText, std::int32_t recordCount);
 // " データがありません" for n == 0, else " {recordCount}件中、最新 {n}件を集計".
 std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 
-// Adds the numbers of one record to the counters. The numbers are read from
-// the record's body at offsets 0, 3, ..., 15; a field that is missing or is
-// not a number from 1 to 43 is counted nowhere.
-void CountRecord(TallyTable& table, std::string_view record);
+// Adds the six numbers of one record to the counters and returns true when
+// its body is a draw (IsDrawBody); any other record is counted nowhere.
+bool CountRecord(TallyTable& table, std::string_view record);
 
-// Tallies records recordCount - n .. recordCount - 1 (n from TallyCountOf).
+// Tallies records recordCount - N .. recordCount - 1 (N from TallyCountOf);
+// records in that range that are not draws are skipped, so the caption's
+// count and the counters always describe the same draws.
 // everyThirty(i) runs before record i whenever i is a multiple of 30, so a
 // caller can keep its window painting during a long tally.
 using RecordAt = std::function<std::string_view(std::int32_t index)>;

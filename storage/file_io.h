@@ -17,10 +17,17 @@ bool IsOrdinaryFile(const QString& path);
 // Reads the whole file. On failure returns false and a readable reason.
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error);
 
+inline const QString kDiskFullReason = QStringLiteral("ディスクの空き容量が足りません");
+
 // Replaces the file with bytes through a temporary file that is renamed
 // over it only once it is complete, so a failed or interrupted save leaves
-// the previous file whole. On failure returns false and a readable reason.
+// the previous file whole. On failure returns false and the real reason:
+// the system's, or kDiskFullReason when the system took only part of the
+// bytes (a full disk or quota), never a bare "unknown error".
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+// The text without a leading UTF-8 byte order mark.
+std::string_view SkipByteOrderMark(std::string_view text);
 
 // The text from pos up to the next of the separators, which is consumed too;
 // CR LF counts as one separator. Advances pos past what it took.

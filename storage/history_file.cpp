@@ -5,14 +5,24 @@
 
 namespace kivora::storage {
 
-std::vector<std::string> ParseHistory(std::string_view bytes)
+std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws)
 {
     std::vector<std::string> lines;
     std::size_t pos = 0;
+    std::int64_t number = 0;
     while (pos < bytes.size()) {
-        const std::string_view line = NextPiece(bytes, pos, "\r\n");
-        if (!line.empty())
-            lines.emplace_back(line);
+        std::string_view line = NextPiece(bytes, pos, "\r\n");
+        ++number;
+        // Byte order marks in front of the first line are not the user's:
+        // the save would put them at the start of the file, where the next
+        // load drops them, and the lines would not read back the same.
+        while (lines.empty() && SkipByteOrderMark(line).size() != line.size())
+            line = SkipByteOrderMark(line);
+        if (line.empty())
+            continue;
+        lines.emplace_back(line);
+        if (notDraws && !IsDrawBody(line))
+            notDraws->push_back(number);
     }
     return lines;
 }
@@ -27,7 +37,8 @@ LoadedHistory ReadHistoryFile(const QString& path)
         loaded.ok = false;
         return loaded;
     }
-    loaded.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    loaded.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                &loaded.notDraws);
     return loaded;
 }
 
