@@ -20,20 +20,36 @@ namespace {
 const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
 const QByteArray kTyped[] = {"01 02 03 04 05 06\r\n", "07 08 09 10 11 12\r\n"};
 
-// The window's process: as main() runs it, with `draws` draws typed.
+// The window's process: as main() runs it, with `draws` draws typed. It
+// says "ready" once they are typed, or once the start asks its question.
 int RunWindow(const QString& folder, int draws)
 {
     Form1 form({QStringLiteral("Kivora"), folder, QStringLiteral("Copyright (C) 2026 Kivora"), QString()});
     const TerminationSignals termination([&form](int) { form.EndOnSignal(); });
-    if (!termination.Active() || !form.Start())
+    if (!termination.Active())
         return 3;
+    const auto ready = [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    };
+    QTimer question;
+    question.setInterval(5);
+    QObject::connect(&question, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget()) {
+            question.stop();
+            ready();
+        }
+    });
+    question.start();
+    if (!form.Start())
+        return 0;
+    question.stop();
     for (int d = 0; d < draws; ++d) {
         for (int i = 0; i < 6; ++i)
             form.Text1[i]->SetText(QString::fromLatin1(kTyped[d].mid(3 * i, 2)));
         form.Com1->click();
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    ready();
     return QApplication::exec();
 }
 
@@ -45,6 +61,7 @@ class SignalTest : public QObject {
 private slots:
     void signalSavesAndEnds_data();
     void signalSavesAndEnds();
+    void signalDuringTheStartsQuestionWritesNothing();
 };
 
 void SignalTest::signalSavesAndEnds_data()
@@ -94,6 +111,32 @@ void SignalTest::signalSavesAndEnds()
     QCOMPARE(storage::ReadSettingsFile(fixture.PathOf("kvr.ini")).status, storage::SettingsStatus::Loaded);
     QCOMPARE(QDir(fixture.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"kvr.dat", "kvr.ini"}));
+}
+
+// The start asks about a finished temporary file; the signal ends the
+// program there, before the settings are read: nothing is written or removed.
+void SignalTest::signalDuringTheStartsQuestionWritesNothing()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("only Linux offers a temporary file at the start");
+#endif
+    FormFixture fixture;
+    const QByteArray ini = "0,960,720,40,9,C00000\r\n";
+    fixture.Write("kvr.dat", kTwoDraws);
+    fixture.Write("kvr.ini", ini);
+    fixture.Write("kvr.dat.Qm3xZ9", kTwoDraws + kTyped[0]);
+
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(QCoreApplication::applicationFilePath(), {"--window", fixture.Folder(), "0", "-platform", "offscreen"});
+    QVERIFY(window.waitForReadyRead(20000));
+    ::kill(pid_t(window.processId()), SIGTERM);
+    QVERIFY(window.waitForFinished(20000));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(fixture.Read("kvr.dat"), kTwoDraws);
+    QCOMPARE(fixture.Read("kvr.ini"), ini);
+    QCOMPARE(fixture.Read("kvr.dat.Qm3xZ9"), kTwoDraws + kTyped[0]); // asked again at the next start
 }
 
 int main(int argc, char** argv)

@@ -75,10 +75,14 @@ void Form1::Form_Load()
     CentreWindow();
     RecoverInterruptedSave(storage::kSettingsFileName);
     RecoverInterruptedSave(storage::kHistoryFileName);
+    if (Ended())
+        return; // a termination signal came while a question was open
     LoadSettings();
     if (!OnAScreen())
         CentreWindow(); // saved on a monitor that is gone, or at another scale
-    if (!LoadHistory()) {
+    const bool historyRead = LoadHistory();
+    loading_ = false;
+    if (!historyRead) {
         End(); // an unreadable history must never be overwritten
         return;
     }
@@ -130,6 +134,13 @@ void Form1::Form_SessionEnd(bool mayAsk, int& cancel)
 
 void Form1::EndOnSignal()
 {
+    if (loading_) {
+        // A message box of the start is open. Nothing was typed yet, and
+        // saving now would write settings that are not yet read: end only.
+        End();
+        QCoreApplication::exit(0);
+        return;
+    }
     EndSession(/*mayAsk=*/false);
     SetVisible(false);
     const bool saved = !Modified();

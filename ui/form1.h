@@ -122,6 +122,7 @@ private:
 
     AppInfo app_;
     QStringList replacedFiles_; // kept until the user has seen the recovered file
+    bool loading_ = true;       // Load has not finished: the files are only partly read
 
 };
 
