@@ -484,7 +484,7 @@ void Form1::RecoverInterruptedSave(const QString& name)
     }
 }
 
-// The recovered file has been shown and saved over: the one it replaced goes.
+// The user has had the recovered file for a whole run: the one it replaced goes.
 void Form1::ForgetReplacedFiles()
 {
     for (const QString& path : std::as_const(replacedFiles_))
