@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cstdio>
 #include <numeric>
 #include <random>
 
@@ -128,14 +129,16 @@ void RandomInputTest::randomInputKeepsEveryPromise()
     QVERIFY(fixture.Started());
     QVERIFY2(BrokenPromise(form).isEmpty(), qPrintable(BrokenPromise(form)));
 
-    // The pop-up menu: its item chosen or the menu closed, at random.
+    // The pop-up menu: its item chosen or the menu closed, at random. Its own
+    // generator, as the timer fires at moments the seed does not decide.
+    std::mt19937 menuRandom(seed + 1);
     QTimer menus;
     menus.setInterval(5);
     connect(&menus, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        if (pick(3) == 0 && !menu->actions().isEmpty())
+        if (menuRandom() % 3 == 0 && !menu->actions().isEmpty())
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
         else
             QTest::keyClick(menu, Qt::Key_Escape);
@@ -241,7 +244,11 @@ void RandomInputTest::randomInputKeepsEveryPromise()
     QStringList summary;
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
         summary << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    qInfo("%d events in %lld ms, %d records: %s", sent, clock.elapsed(), form.List1->ListCount(), qPrintable(summary.join(", ")));
+    // Past QtTest's limit of 2000 messages (the offscreen platform's warnings
+    // fill it in a long run) qInfo says nothing more: printed directly.
+    std::printf("%d events in %lld ms of seed %u, %d records: %s\n", sent, clock.elapsed(), seed,
+                form.List1->ListCount(), qPrintable(summary.join(", ")));
+    std::fflush(stdout);
 
     // What the window shows is what it saves.
     QByteArray expected;
