@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "data_folder.h"
 #include "single_instance.h"
+#include "termination_signals.h"
 
 #include "ui/form1.h"
 #include "ui/toolkit/units.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(icons);
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
+    const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
     if (!form.Start())
         return 0;
     if (options.quitWhenReady) {

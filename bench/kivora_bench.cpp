@@ -518,9 +518,9 @@ private:
             const QByteArray bytes = FileBytes(bodies_[n]);
             for (int r = 0; r < InProcessRuns(); ++r) {
                 auto start = Clock::now();
-                const storage::Result<std::vector<std::string>> loaded = storage::ReadHistoryFile(path);
+                const storage::Result<storage::HistoryLines> loaded = storage::ReadHistoryFile(path);
                 const double loadMs = MsSince(start);
-                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.size()) != n)
+                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.lines.size()) != n)
                     return Failed("the history of " + std::to_string(n) + " draws did not read back");
                 load_[n].Add(loadMs);
 

@@ -14,6 +14,7 @@ inline constexpr int kBaseline = 389;           // bottom edge of every bar
 inline constexpr int kLabelBase = 374;          // kBaseline - count label height
 inline constexpr int kHiddenLabelOffset = 64;   // pushes a zero count's label below the window
 inline constexpr int kPitch = 16;
+inline constexpr int kPanelWidth = 700; // the hatched panel the bars stand in: no bar is wider
 inline constexpr double kFirstCentre = 21.5;
 
 // Left edge of bar 0 for a bar width: 21.5 - width / 2, ties to even.

@@ -44,22 +44,27 @@ ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, 
     ColumnFacts facts;
     facts.number = number;
     recordCount = std::max(recordCount, std::int32_t{0});
-    facts.n = std::clamp(n, std::int32_t{0}, recordCount);
+    const std::int32_t asked = std::clamp(n, std::int32_t{0}, recordCount);
     if (number < 1 || number > kHighestNumber)
         return facts;
 
+    std::int32_t drawsAfter = 0; // draws newer than record i
     for (std::int32_t i = recordCount - 1; i >= 0; --i) {
-        const std::int32_t here = Occurrences(recordAt(i), number);
-        if (i >= recordCount - facts.n) {
+        const std::string_view record = recordAt(i);
+        const bool draw = IsDrawBody(BodyOf(record));
+        const std::int32_t here = draw ? Occurrences(record, number) : 0;
+        if (i >= recordCount - asked) {
             facts.count += here;
+            facts.n += draw ? 1 : 0;
         } else if (facts.everDrawn) {
             break; // past the tallied range and the last appearance is known
         }
         if (here > 0 && !facts.everDrawn) {
             facts.everDrawn = true;
-            facts.drawsSince = recordCount - 1 - i;
+            facts.drawsSince = drawsAfter;
             facts.lastRecord = i + 1;
         }
+        drawsAfter += draw ? 1 : 0;
     }
     if (facts.n > 0)
         facts.percent = 100.0 * facts.count / facts.n;

@@ -35,4 +35,24 @@ std::string_view BodyOf(std::string_view record)
     return space == std::string_view::npos ? record : record.substr(space + 1);
 }
 
+bool IsDrawBody(std::string_view body)
+{
+    if (body.size() != kBodyLength)
+        return false;
+    int previous = 0;
+    for (std::size_t offset = 0; offset < kBodyLength; offset += 3) {
+        const char tens = body[offset];
+        const char ones = body[offset + 1];
+        if (tens < '0' || tens > '9' || ones < '0' || ones > '9')
+            return false;
+        if (offset + 2 < kBodyLength && body[offset + 2] != ' ')
+            return false;
+        const int number = (tens - '0') * 10 + (ones - '0');
+        if (number <= previous || number > kHighestNumber)
+            return false;
+        previous = number;
+    }
+    return true;
+}
+
 } // namespace kivora

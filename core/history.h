@@ -33,4 +33,9 @@ std::string MakeDrawRecord(int sequence, std::string_view body);
 // of another length comes back exactly as it was read.
 std::string_view BodyOf(std::string_view record);
 
+// True when body is a draw in the tool's own form: six different two-digit
+// numbers from 01 to 43, ascending, joined by single spaces, nothing else.
+// Any other line (a hand edit) is kept as it is but counted nowhere.
+bool IsDrawBody(std::string_view body);
+
 } // namespace kivora

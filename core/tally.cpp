@@ -26,14 +26,16 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n)
     return caption;
 }
 
-void CountRecord(TallyTable& table, std::string_view record)
+bool CountRecord(TallyTable& table, std::string_view record)
 {
     const std::string_view body = BodyOf(record);
-    for (std::size_t offset = 0; offset + 2 <= body.size() && offset < kBodyLength; offset += 3) {
-        const std::int32_t k = RoundToInt32(ValueOf(body.substr(offset, 2)) - 1);
-        if (k >= 0 && k < kHighestNumber)
-            ++table.counters[static_cast<std::size_t>(k)];
+    if (!IsDrawBody(body))
+        return false;
+    for (std::size_t offset = 0; offset < kBodyLength; offset += 3) {
+        const int number = (body[offset] - '0') * 10 + (body[offset + 1] - '0');
+        ++table.counters[static_cast<std::size_t>(number - 1)];
     }
+    return true;
 }
 
 Tally StartTally(std::int32_t recordCount, std::string_view countText)
@@ -47,16 +49,18 @@ Tally StartTally(std::int32_t recordCount, std::string_view countText)
 void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
                  const std::function<void(std::int32_t)>& everyThirty)
 {
-    if (tally.n == 0)
-        return;
-
-    for (std::int32_t i = recordCount - tally.n; i <= recordCount - 1; ++i) {
+    const std::int32_t asked = tally.n;
+    tally.n = 0;
+    for (std::int32_t i = recordCount - asked; i <= recordCount - 1; ++i) {
         if (i % 30 == 0 && everyThirty)
             everyThirty(i);
-        CountRecord(tally.table, recordAt(i));
+        if (CountRecord(tally.table, recordAt(i)))
+            ++tally.n;
     }
+    if (tally.n != asked) // records in the range that are not draws: the caption counts only draws
+        tally.caption = StatusCaption(recordCount, tally.n);
     const std::int32_t largest = *std::max_element(tally.table.counters.begin(), tally.table.counters.end());
-    // A history of hand-edited records may hold no countable number at all.
+    // The range may hold no draw at all (hand-edited lines only).
     tally.table.scale = largest > 0 ? 256.0 / largest : 0.0;
 }
 

@@ -19,7 +19,7 @@ struct TallyTable {
 
 struct Tally {
     TallyTable table;
-    std::int32_t n = 0;  // draws tallied, 0..record count
+    std::int32_t n = 0;  // draws tallied: the draws among the latest N records
     std::string caption; // the status line, UTF-8
 };
 
@@ -30,19 +30,21 @@ std::int32_t TallyCountOf(std::string_view countText, std::int32_t recordCount);
 // " データがありません" for n == 0, else " {recordCount}件中、最新 {n}件を集計".
 std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 
-// Adds the numbers of one record to the counters. The numbers are read from
-// the record's body at offsets 0, 3, ..., 15; a field that is missing or is
-// not a number from 1 to 43 is counted nowhere.
-void CountRecord(TallyTable& table, std::string_view record);
+// Adds the six numbers of one record to the counters and returns true when
+// its body is a draw (IsDrawBody); any other record is counted nowhere.
+bool CountRecord(TallyTable& table, std::string_view record);
 
 using RecordAt = std::function<std::string_view(std::int32_t index)>;
 
-// A tally before counting: N from the box's text and the status caption, so
-// that the caption can be shown while a long count runs.
+// A tally before counting: N from the box's text (in n) and the status
+// caption, so that the caption can be shown while a long count runs.
 Tally StartTally(std::int32_t recordCount, std::string_view countText);
 // Counts records recordCount - n .. recordCount - 1 into the tally's table
-// and sets its scale. everyThirty(i) runs before record i whenever i is a
-// multiple of 30, so a caller can keep its window painting during a long tally.
+// and sets its scale. Records in that range that are not draws are skipped,
+// and n becomes the number of draws counted; where that differs, the caption
+// is made again, so that it and the counters describe the same draws.
+// everyThirty(i) runs before record i whenever i is a multiple of 30, so a
+// caller can keep its window painting during a long tally.
 void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
                  const std::function<void(std::int32_t index)>& everyThirty = {});
 // Both steps at once.

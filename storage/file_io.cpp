@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace kivora::storage {
 
 QString PathIn(const QString& folder, const QString& name)
@@ -35,12 +37,34 @@ std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_
     return piece;
 }
 
+std::string_view SkipByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
+}
+
 namespace {
+
 template <typename Value>
 Result<Value> FailedBecause(const QFileDevice& file)
 {
     return {Outcome::Failed, Value{}, file.errorString()};
 }
+
+// The device's reason, or the system's last error where the device has
+// none of its own (Qt leaves "Unknown error" behind for some failures).
+QString ReasonOf(const QFileDevice& file, int systemError)
+{
+    if (file.error() != QFileDevice::UnspecifiedError && file.errorString() != QFile().errorString())
+        return file.errorString();
+    return systemError != 0 ? qt_error_string(systemError) : kDiskFullReason;
+}
+
+Result<> FailedWith(const QString& reason)
+{
+    return {Outcome::Failed, {}, reason};
+}
+
 } // namespace
 
 Result<QByteArray> ReadWholeFile(const QString& path)
@@ -57,18 +81,23 @@ Result<QByteArray> ReadWholeFile(const QString& path)
 Result<> WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return FailedBecause<std::monostate>(file);
-    // commit() closes the file without noticing when its last flush fails
-    // (a full disk: the truncated file would replace the old one), so flush
-    // and check first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        Result<> failed = FailedBecause<std::monostate>(file);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return FailedWith(ReasonOf(file, errno));
+    // Unbuffered, so the one write reaches the system here and its count is
+    // the system's: a short count means the disk took only part of the bytes
+    // (Qt reports that without a reason). commit() must not see a pending
+    // flush fail, which it would not notice.
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString reason = written >= 0 ? kDiskFullReason : ReasonOf(file, errno);
         file.cancelWriting();
-        return failed;
+        return FailedWith(reason);
     }
+    errno = 0;
     if (!file.commit())
-        return FailedBecause<std::monostate>(file);
+        return FailedWith(ReasonOf(file, errno));
     ShareWithFolderWriters(path);
     return {};
 }

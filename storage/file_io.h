@@ -35,15 +35,22 @@ bool IsOrdinaryFile(const QString& path);
 // Reads the whole file: Done or Failed.
 Result<QByteArray> ReadWholeFile(const QString& path);
 
+inline const QString kDiskFullReason = QStringLiteral("ディスクの空き容量が足りません");
+
 // Replaces the file with bytes through a temporary file that is renamed
 // over it only once it is complete, so a failed or interrupted save leaves
-// the previous file whole: Done or Failed.
+// the previous file whole: Done, or Failed with the real reason: the
+// system's, or kDiskFullReason when the system took only part of the bytes
+// (a full disk or quota), never a bare "unknown error".
 Result<> WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // Whoever may write into the file's folder may also replace the file: a
 // folder that a group shares (or everyone) gives the file the same write
 // access, so the next member's save is not refused. Owner bits are kept.
 void ShareWithFolderWriters(const QString& path);
+
+// The text without a leading UTF-8 byte order mark.
+std::string_view SkipByteOrderMark(std::string_view text);
 
 // The text from pos up to the next of the separators, which is consumed too;
 // CR LF counts as one separator. Advances pos past what it took.

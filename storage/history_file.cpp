@@ -5,19 +5,29 @@
 
 namespace kivora::storage {
 
-std::vector<std::string> ParseHistory(std::string_view bytes)
+std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws)
 {
     std::vector<std::string> lines;
     std::size_t pos = 0;
+    std::int64_t number = 0;
     while (pos < bytes.size()) {
-        const std::string_view line = NextPiece(bytes, pos, "\r\n");
-        if (!line.empty())
-            lines.emplace_back(line);
+        std::string_view line = NextPiece(bytes, pos, "\r\n");
+        ++number;
+        // Byte order marks in front of the first line are not the user's:
+        // the save would put them at the start of the file, where the next
+        // load drops them, and the lines would not read back the same.
+        while (lines.empty() && SkipByteOrderMark(line).size() != line.size())
+            line = SkipByteOrderMark(line);
+        if (line.empty())
+            continue;
+        lines.emplace_back(line);
+        if (notDraws && !IsDrawBody(line))
+            notDraws->push_back(number);
     }
     return lines;
 }
 
-Result<std::vector<std::string>> ReadHistoryFile(const QString& path)
+Result<HistoryLines> ReadHistoryFile(const QString& path)
 {
     if (!IsOrdinaryFile(path))
         return {Outcome::Absent, {}, {}};
@@ -25,8 +35,10 @@ Result<std::vector<std::string>> ReadHistoryFile(const QString& path)
     if (!read.Ok())
         return {read.outcome, {}, read.reason};
     const QByteArray& bytes = read.value;
-    return {
-        Outcome::Done, ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), {}};
+    HistoryLines history;
+    history.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                 &history.notDraws);
+    return {Outcome::Done, std::move(history), {}};
 }
 
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)

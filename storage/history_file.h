@@ -19,11 +19,18 @@ inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
 
 // The lines of the file, exactly as they stand. CR LF, a lone CR and a lone
 // LF each end a line; an empty line carries no draw and is skipped; a last
-// line without a line end still counts.
-std::vector<std::string> ParseHistory(std::string_view bytes);
+// line without a line end still counts. UTF-8 byte order marks in front of
+// the first line (as some editors write one) are not part of it. notDraws,
+// when given, receives the line numbers in the file (from 1, empty lines counted) of the lines that are
+// not draws in the tool's form (IsDrawBody): they are kept all the same.
+std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws = nullptr);
 
+struct HistoryLines {
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> notDraws; // see ParseHistory
+};
 // The lines (ParseHistory): Done, Absent (an empty history) or Failed.
-Result<std::vector<std::string>> ReadHistoryFile(const QString& path);
+Result<HistoryLines> ReadHistoryFile(const QString& path);
 
 // The body of every record (see BodyOf) followed by CR LF.
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);

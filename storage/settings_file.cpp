@@ -1,9 +1,12 @@
 #include "storage/settings_file.h"
 
+#include "core/chart.h"
 #include "core/runtime.h"
 #include "storage/file_io.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace kivora::storage {
@@ -38,7 +41,7 @@ std::optional<std::int32_t> WholeNumber(std::string_view field)
 Result<Settings> ParseSettings(std::string_view bytes)
 {
     const Result<Settings> rejected{Outcome::Rejected, Settings{}, QStringLiteral("not a settings file of version 0")};
-    const auto fields = SplitFields(bytes);
+    const auto fields = SplitFields(SkipByteOrderMark(bytes));
     if (!fields)
         return rejected;
 
@@ -48,8 +51,12 @@ Result<Settings> ParseSettings(std::string_view bytes)
     const auto count = WholeNumber((*fields)[3]);
     const auto width = WholeNumber((*fields)[4]);
     const auto color = ParseHex((*fields)[5]);
-    if (!version || *version != 0 || !left || !top || !count || *count < 0 || *count > 9999 || !width || *width < 0
-        || !color)
+    const auto within = [](const std::optional<std::int32_t>& value, std::int32_t low, std::int32_t high) {
+        return value && *value >= low && *value <= high;
+    };
+    if (!version || *version != 0 || !within(left, -kMaxPositionTwips, kMaxPositionTwips)
+        || !within(top, -kMaxPositionTwips, kMaxPositionTwips) || !within(count, 0, kMaxTallyCount)
+        || !within(width, 0, chart::kPanelWidth) || !color)
         return rejected;
 
     return {Outcome::Done, Settings{*left, *top, *count, *width, *color}, {}};
@@ -66,10 +73,25 @@ Result<Settings> ReadSettingsFile(const QString& path)
     return ParseSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+namespace {
+
+// Into the bounds the reader accepts, so that no value the window holds can
+// make a file the next start rejects.
+float Bounded(float value, float low, float high)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, low, high);
+}
+
+} // namespace
+
 std::string FormatSettings(const SettingsToSave& s)
 {
-    return "0," + SingleText(s.windowLeft) + "," + SingleText(s.windowTop) + "," + DecimalText(s.tallyCount) + ","
-        + SingleText(s.barWidth) + "," + HexText(s.barColor) + "\r\n";
+    constexpr auto kPosition = static_cast<float>(kMaxPositionTwips);
+    const auto count = std::clamp<std::int32_t>(s.tallyCount, 0, kMaxTallyCount);
+    return "0," + SingleText(Bounded(s.windowLeft, -kPosition, kPosition)) + ","
+        + SingleText(Bounded(s.windowTop, -kPosition, kPosition)) + "," + DecimalText(count) + ","
+        + SingleText(Bounded(s.barWidth, 0.0f, static_cast<float>(chart::kPanelWidth))) + "," + HexText(s.barColor)
+        + "\r\n";
 }
 
 Result<> WriteSettingsFile(const QString& path, const SettingsToSave& settings)

@@ -123,12 +123,17 @@ private slots:
             for (int number = 1; number <= kHighestNumber; ++number) {
                 const ColumnFacts facts = FactsOfColumn(number, count, n, RecordsAt(records));
                 QCOMPARE(facts.count, tally.table.counters[static_cast<std::size_t>(number - 1)]);
+                QCOMPARE(facts.n, tally.n);
             }
         }
-        // And the absence follows the same reading: 43 is in the newest, 09 one draw back.
-        QCOMPARE(FactsOfColumn(43, count, 1, RecordsAt(records)).drawsSince, 0);
-        QCOMPARE(FactsOfColumn(9, count, 1, RecordsAt(records)).drawsSince, 1);
-        QCOMPARE(FactsOfColumn(7, count, 1, RecordsAt(records)).lastRecord, 3);
+        // And the absence follows the same reading: lines that are not draws
+        // hold no number and are no draw in between.
+        QVERIFY(!FactsOfColumn(43, count, 1, RecordsAt(records)).everDrawn); // only in lines that are no draws
+        QVERIFY(!FactsOfColumn(7, count, 1, RecordsAt(records)).everDrawn);
+        QCOMPARE(FactsOfColumn(9, count, 1, RecordsAt(records)).drawsSince, 0); // the line after it is no draw
+        QCOMPARE(FactsOfColumn(9, count, 1, RecordsAt(records)).lastRecord, 4);
+        QCOMPARE(FactsOfColumn(1, count, 1, RecordsAt(records)).drawsSince, 1);
+        QCOMPARE(FactsOfColumn(1, count, 1, RecordsAt(records)).lastRecord, 1);
     }
 
     void recordNumberBeyondFourDigits()

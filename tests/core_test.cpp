@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace kivora;
 
@@ -300,17 +301,29 @@ void CoreTest::countRecord_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QList<int>>("counted");
 
+    // A record counts all six of its numbers or, when its body is not a draw
+    // in the tool's form, none: a hand edit never adds stray counts.
     const QList<int> draw{5, 9, 17, 23, 38, 41};
-    QTest::newRow("well formed")     << "0001 05 09 17 23 38 41"    << draw;
-    QTest::newRow("numbered 10000")  << "10000 05 09 17 23 38 41"   << draw;
-    QTest::newRow("numbered 123456") << "123456 01 02 03 04 05 43"  << QList<int>{1, 2, 3, 4, 5, 43};
-    QTest::newRow("0, 44 and text")  << "0001 00 44 xx 05 09 17"    << QList<int>{5, 9, 17};
-    QTest::newRow("negative field")  << "0001 -5 09 17 23 38 41"    << QList<int>{9, 17, 23, 38, 41};
-    QTest::newRow("more than six")   << "0001 05 09 17 23 38 41 42" << draw;
-    QTest::newRow("short")           << "0001 05 09"                << QList<int>{5, 9};
-    QTest::newRow("half a field")    << "0001 05 0"                 << QList<int>{5};
-    QTest::newRow("number only")     << "0001 "                     << QList<int>{};
-    QTest::newRow("empty")           << ""                          << QList<int>{};
+    const QList<int> none;
+    QTest::newRow("well formed")      << "0001 05 09 17 23 38 41"    << draw;
+    QTest::newRow("numbered 10000")   << "10000 05 09 17 23 38 41"   << draw;
+    QTest::newRow("numbered 123456")  << "123456 01 02 03 04 05 43"  << QList<int>{1, 2, 3, 4, 5, 43};
+    QTest::newRow("0, 44 and text")   << "0001 00 44 xx 05 09 17"    << none;
+    QTest::newRow("negative field")   << "0001 -5 09 17 23 38 41"    << none;
+    QTest::newRow("more than six")    << "0001 05 09 17 23 38 41 42" << none;
+    QTest::newRow("short")            << "0001 05 09"                << none;
+    QTest::newRow("half a field")     << "0001 05 0"                 << none;
+    QTest::newRow("number only")      << "0001 "                     << none;
+    QTest::newRow("empty")            << ""                          << none;
+    QTest::newRow("exponents, signs") << "0001 1e5 2e 3. +4 -0 43"   << none;
+    QTest::newRow("commas")           << "0001 1,2,3,4,5,6"          << none;
+    QTest::newRow("single digits")    << "0001 5 9 17 23 38 41"      << none;
+    QTest::newRow("not ascending")    << "0001 09 05 17 23 38 41"    << none;
+    QTest::newRow("a repeat")         << "0001 05 05 17 23 38 41"    << none;
+    QTest::newRow("44")               << "0001 05 09 17 23 38 44"    << none;
+    QTest::newRow("00")               << "0001 00 09 17 23 38 41"    << none;
+    QTest::newRow("tab, not space")   << "0001 05\t09 17 23 38 41"   << none;
+    QTest::newRow("trailing space")   << "0001 05 09 17 23 38 41 "   << none;
 }
 
 void CoreTest::countRecord()
@@ -323,8 +336,9 @@ void CoreTest::countRecord()
     std::memcpy(&expected, &table, sizeof table); // the padding too
     for (const int number : counted)
         ++expected.counters[std::size_t(number - 1)];
-    CountRecord(table, record.toStdString());
+    QCOMPARE(CountRecord(table, record.toStdString()), !counted.isEmpty());
     QCOMPARE(Counted(table), counted);
+    QCOMPARE(IsDrawBody(BodyOf(record.toStdString())), !counted.isEmpty());
     // Nothing is written beside the counters, not even into the padding.
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }
@@ -427,26 +441,38 @@ void CoreTest::tallyLatestRecords()
 
 void CoreTest::tallyScale_data()
 {
-    QTest::addColumn<QString>("record");
+    QTest::addColumn<QStringList>("records");
     QTest::addColumn<QList<int>>("counted");
     QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("caption");
 
-    QTest::newRow("one record")        << "0001 01 02 03 04 05 06" << QList<int>{1, 2, 3, 4, 5, 6} << 256.0;
-    QTest::newRow("nothing countable") << "0001 xx 99 00"          << QList<int>{}                 << 0.0;
+    const QString draw = "0001 01 02 03 04 05 06";
+    const QString edited = "0002 1e5 2e 3. +4 -0 43";
+    QTest::newRow("one record")        << QStringList{draw} << QList<int>{1, 2, 3, 4, 5, 6} << 256.0
+                                       << " 1件中、最新 1件を集計";
+    QTest::newRow("nothing countable") << QStringList{"0001 xx 99 00"} << QList<int>{} << 0.0
+                                       << " データがありません";
+    // The caption names only the draws whose numbers were counted.
+    QTest::newRow("a hand edit among") << QStringList{draw, edited, draw} << QList<int>{1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}
+                                       << 128.0 << " 3件中、最新 2件を集計";
 }
 
-// One record and N = 1: the largest counter is what the scale divides by, and
-// a record with nothing to count must not divide by zero.
+// All records tallied: the largest counter is what the scale divides by, and
+// records with nothing to count must not divide by zero.
 void CoreTest::tallyScale()
 {
-    QFETCH(QString, record);
+    QFETCH(QStringList, records);
     QFETCH(QList<int>, counted);
     QFETCH(double, scale);
+    QFETCH(QString, caption);
 
-    const std::string text = record.toStdString();
-    const Tally tally = TallyLatest(1, "1", [&](std::int32_t) { return std::string_view(text); });
-    QCOMPARE(tally.n, 1);
-    QCOMPARE(Q(tally.caption), QString(" 1件中、最新 1件を集計"));
+    std::vector<std::string> texts;
+    for (const QString& record : records)
+        texts.push_back(record.toStdString());
+    const auto count = static_cast<std::int32_t>(texts.size());
+    const Tally tally = TallyLatest(count, "15", [&](std::int32_t i) { return std::string_view(texts[std::size_t(i)]); });
+    QCOMPARE(tally.n, static_cast<std::int32_t>(counted.size() / 6));
+    QCOMPARE(Q(tally.caption), caption);
     QCOMPARE(Counted(tally.table), counted);
     QCOMPARE(tally.table.scale, scale);
 }

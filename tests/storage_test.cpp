@@ -2,8 +2,10 @@
 // accept, and that a save which fails leaves the previous file whole.
 
 #include "core/history.h"
+#include "core/runtime.h"
 #include "storage/file_io.h"
 #include "storage/history_file.h"
+#include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
 
 #include <QDir>
@@ -13,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,10 +156,13 @@ private slots:
     void settingsText();
     void settingsRead_data();
     void settingsRead();
+    void settingsRoundTrip();
 
     void historyText_data();
     void historyText();
     void historyBeyond9999Lines();
+    void historyLinesNotDraws_data();
+    void historyLinesNotDraws();
 
     void filesAbsent_data();
     void filesAbsent();
@@ -165,6 +172,10 @@ private slots:
     void failedSaveKeepsOldFile();
     void saveInASharedFolderLetsTheOthersReplaceIt_data();
     void saveInASharedFolderLetsTheOthersReplaceIt();
+
+    void strays_data();
+    void strays();
+    void useStray();
 };
 
 void StorageTest::pathIn_data()
@@ -263,6 +274,19 @@ void StorageTest::settingsRead_data()
     QTest::newRow("colour of 9 digits")   << QByteArray("0,960,720,15,7,1FF808080\r\n") << false << 0 << 0;
     QTest::newRow("version 1")            << QByteArray("1,960,720,15,7,FF8080\r\n")    << false << 0 << 0;
     QTest::newRow("version not a number") << QByteArray("v0,960,720,15,7,FF8080\r\n")   << false << 0 << 0;
+
+    // Some editors put a byte order mark in front.
+    QTest::newRow("byte order mark")      << QByteArray("\xEF\xBB\xBF" "0,960,720,15,7,FF8080\r\n") << true << 960 << 720;
+    QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "0,960,720,15,7,FF8080\r\n") << false << 0 << 0;
+    // Geometry the window cannot hold without overflow.
+    QTest::newRow("positions at the bound")   << QByteArray("0,-491505,491505,15,7,FF8080\r\n") << true << -491505 << 491505;
+    QTest::newRow("left beyond any screen")   << QByteArray("0,491506,720,15,7,FF8080\r\n")     << false << 0 << 0;
+    QTest::newRow("top beyond any screen")    << QByteArray("0,960,-491506,15,7,FF8080\r\n")    << false << 0 << 0;
+    QTest::newRow("bar wider than the panel") << QByteArray("0,960,720,15,701,FF8080\r\n")      << false << 0 << 0;
+    QTest::newRow("all at 32-bit maximum")    << QByteArray("0,2147483647,2147483647,9999,2147483647,FFFFFFFF") << false << 0 << 0;
+    QTest::newRow("what that used to save")   << QByteArray("0,-9690,-5925,9999,2.147484E+09,FFFFFFFF\r\n") << false << 0 << 0;
+    QTest::newRow("NaN")                      << QByteArray("0,nan,720,15,7,FF8080\r\n")        << false << 0 << 0;
+    QTest::newRow("1E+300")                   << QByteArray("0,1E+300,720,15,7,FF8080\r\n")     << false << 0 << 0;
 }
 
 // A malformed file is treated like a wrong version: nothing of it is applied.
@@ -281,6 +305,41 @@ void StorageTest::settingsRead()
     QCOMPARE(read.value.tallyCount, 15);
     QCOMPARE(read.value.barWidth, 7);
     QCOMPARE(read.value.barColor, 0x00FF8080u);
+}
+
+// Whatever the window holds, the file written reads back: values within the
+// bounds (positions in the half twips that centring gives) exactly, as the
+// reader rounds them; anything else at the bound. Seeded, so a failure replays.
+void StorageTest::settingsRoundTrip()
+{
+    const unsigned seed = std::random_device{}();
+    qInfo("seed %u", seed);
+    std::mt19937 random(seed);
+    auto halves = std::uniform_int_distribution<std::int32_t>(-2 * kMaxPositionTwips, 2 * kMaxPositionTwips);
+    auto counts = std::uniform_int_distribution<int>(0, kMaxTallyCount);
+    auto widths = std::uniform_int_distribution<int>(0, 700);
+    auto colors = std::uniform_int_distribution<std::uint32_t>();
+    auto wild = std::uniform_real_distribution<float>(-3e9f, 3e9f);
+
+    for (int i = 0; i < 20000; ++i) {
+        const float left = float(halves(random)) / 2;
+        const float top = float(halves(random)) / 2;
+        const SettingsToSave saved{left, top, std::int16_t(counts(random)), float(widths(random)), colors(random)};
+        const std::string text = FormatSettings(saved);
+        const Result<Settings> read = ParseSettings(text);
+        QVERIFY2(read.outcome == Outcome::Done, text.c_str());
+        QCOMPARE(read.value.windowLeft, RoundToInt32(left));
+        QCOMPARE(read.value.windowTop, RoundToInt32(top));
+        QCOMPARE(read.value.tallyCount, int(saved.tallyCount));
+        QCOMPARE(read.value.barWidth, int(saved.barWidth));
+        QCOMPARE(read.value.barColor, saved.barColor);
+
+        // Out of bounds, negative counts, NaN and infinities still make a file that loads.
+        const float odd[] = {wild(random), std::nanf(""), INFINITY, -INFINITY};
+        const SettingsToSave beyond{odd[i % 4], wild(random), std::int16_t(-1 - i % 100), odd[(i + 1) % 4], colors(random)};
+        const std::string beyondText = FormatSettings(beyond);
+        QVERIFY2(ParseSettings(beyondText).outcome == Outcome::Done, beyondText.c_str());
+    }
 }
 
 void StorageTest::historyText_data()
@@ -306,6 +365,12 @@ void StorageTest::historyText_data()
     QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << abRecords                     << ab;
     QTest::newRow("empty lines skipped")     << gaps                 << abRecords                     << ab;
     QTest::newRow("hand-edited lines")       << edited               << editedRecords                 << edited;
+    // A byte order mark is not part of the first draw, and the save leaves it off.
+    QTest::newRow("byte order mark")         << "\xEF\xBB\xBF" + ab    << abRecords                     << ab;
+    // Found by fuzzing: marks after empty lines would start the saved file.
+    QTest::newRow("marks after empty lines") << "\n\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab << abRecords << ab;
+    QTest::newRow("a mark on a later line")  << a + "\r\n\xEF\xBB\xBF" + b << QStringList{"0001 " + a, "0002 \xEF\xBB\xBF" + b}
+                                             << a + "\r\n\xEF\xBB\xBF" + b + "\r\n";
 }
 
 // Loading gives every non-empty line unchanged behind its number; saving the
@@ -333,6 +398,34 @@ void StorageTest::historyBeyond9999Lines()
     QCOMPARE(QByteArray::fromStdString(FormatHistory(CountOf(records), RecordsAt(records))), bytes);
 }
 
+void StorageTest::historyLinesNotDraws_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<qint64>>("lines");
+
+    QTest::newRow("all draws")            << kExampleHistoryBytes << QList<qint64>{};
+    QTest::newRow("after a mark")         << "\xEF\xBB\xBF" + kExampleHistoryBytes << QList<qint64>{};
+    QTest::newRow("hand edits")           << QByteArray("05 09 17 23 38 41\r\n1e5 2e 3. +4 -0 43\r\n1,2,3,4,5,6\r\n"
+                                                        "5 9 17 23 38 41\r\n01 12 19 22 30 43\r\n")
+                                          << QList<qint64>{2, 3, 4};
+    // Numbered as an editor numbers them: empty lines count.
+    QTest::newRow("around empty lines")   << QByteArray("\r\nxx\n\n05 09 17 23 38 41\r17 09 05 23 38 41")
+                                          << QList<qint64>{2, 5};
+    QTest::newRow("a mark on a bad line") << QByteArray("\xEF\xBB\xBF" "x\r\n") << QList<qint64>{1};
+}
+
+// Lines that are not draws are named by line number, and kept as they are.
+void StorageTest::historyLinesNotDraws()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<qint64>, lines);
+
+    std::vector<std::int64_t> notDraws;
+    const std::vector<std::string> kept = ParseHistory(View(bytes), &notDraws);
+    QCOMPARE(QList<qint64>(notDraws.begin(), notDraws.end()), lines);
+    QCOMPARE(kept, ParseHistory(View(bytes)));
+}
+
 void StorageTest::filesAbsent_data()
 {
     QTest::addColumn<bool>("folderInPlace");
@@ -353,9 +446,9 @@ void StorageTest::filesAbsent()
     }
 
     QCOMPARE(ReadSettingsFile(dir.filePath(kSettingsFileName)).outcome, Outcome::Absent);
-    const Result<std::vector<std::string>> history = ReadHistoryFile(dir.filePath(kHistoryFileName));
+    const Result<HistoryLines> history = ReadHistoryFile(dir.filePath(kHistoryFileName));
     QCOMPARE(history.outcome, Outcome::Absent);
-    QVERIFY(history.value.empty());
+    QVERIFY(history.value.lines.empty());
 }
 
 void StorageTest::saveReplacesOldFile_data()
@@ -387,9 +480,9 @@ void StorageTest::saveReplacesOldFile()
         QCOMPARE(loaded.value.windowLeft, 960);
         QCOMPARE(loaded.value.barColor, 0x00FF8080u);
     } else {
-        const Result<std::vector<std::string>> loaded = ReadHistoryFile(path);
+        const Result<HistoryLines> loaded = ReadHistoryFile(path);
         QCOMPARE(loaded.outcome, Outcome::Done);
-        QCOMPARE(ToStringList(loaded.value), (QStringList{"05 09 17 23 38 41", "01 12 19 22 30 43"}));
+        QCOMPARE(ToStringList(loaded.value.lines), (QStringList{"05 09 17 23 38 41", "01 12 19 22 30 43"}));
     }
 }
 
@@ -454,7 +547,12 @@ void StorageTest::failedSaveKeepsOldFile()
         saved = SaveExample(which, path);
     }
     QCOMPARE(saved.outcome, Outcome::Failed);
+    // The real cause, never a bare "unknown error".
     QVERIFY(!saved.reason.isEmpty());
+    QVERIFY2(saved.reason != QFile().errorString() && !saved.reason.contains("Unknown error"),
+             qPrintable(saved.reason));
+    if (obstacle == WriteFailsMidway)
+        QCOMPARE(saved.reason, kDiskFullReason);
     QCOMPARE(ReadBytes(kept), old);
     QCOMPARE(Listing(dir.path()), before); // no temporary file left behind
 }
@@ -493,6 +591,81 @@ void StorageTest::saveInASharedFolderLetsTheOthersReplaceIt()
 #else
     QSKIP("group and other write bits are Unix permissions");
 #endif
+}
+
+void StorageTest::strays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("history, finished")     << kHistoryFileName  << "AbC123" << kExampleHistoryBytes         << true  << true;
+    QTest::newRow("history, empty")        << kHistoryFileName  << "q0wE9r" << QByteArray()                 << true  << true;
+    QTest::newRow("history, cut in line")  << kHistoryFileName  << "AbC123" << QByteArray("05 09 17 23")   << true  << false;
+    QTest::newRow("history, cut at CR")    << kHistoryFileName  << "ZZZZZZ" << QByteArray("05 09 17 23 38 41\r") << true << false;
+    QTest::newRow("settings, finished")    << kSettingsFileName << "Xy12Zz" << kExampleSettingsBytes        << true  << true;
+    QTest::newRow("settings, cut")         << kSettingsFileName << "Xy12Zz" << QByteArray("0,960,72")      << true  << false;
+    QTest::newRow("settings, malformed")   << kSettingsFileName << "Xy12Zz" << QByteArray("0,960,720,15,999,FF\r\n") << true << false;
+    // Not Qt's temporary names: the user's own copies stay untouched.
+    QTest::newRow("a plain word")          << kHistoryFileName  << "backup" << kExampleHistoryBytes         << false << false;
+    QTest::newRow("seven characters")      << kHistoryFileName  << "AbC1234" << kExampleHistoryBytes        << false << false;
+    QTest::newRow("not letters or digits") << kHistoryFileName  << "AbC-12" << kExampleHistoryBytes         << false << false;
+    QTest::newRow("the kept file")         << kHistoryFileName  << "before-recovery" << kExampleHistoryBytes << false << false;
+}
+
+// A stray counts as finished only where the platform guarantees it and its
+// bytes end as the tool ends the file.
+void StorageTest::strays()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, found);
+    QFETCH(bool, complete);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteBytes(dir.filePath(name), "old\r\n"));
+    QVERIFY(WriteBytes(dir.filePath(name + "." + suffix), bytes));
+    const std::vector<StrayFile> strays = FindStrays(dir.path(), name);
+    QCOMPARE(strays.size(), std::size_t(found ? 1 : 0));
+    if (!found)
+        return;
+    QCOMPARE(QDir::fromNativeSeparators(strays[0].path), dir.filePath(name + "." + suffix));
+#ifdef Q_OS_LINUX
+    QVERIFY2(StraysAreFinished(dir.path()), "the temporary folder takes no O_TMPFILE files");
+    QCOMPARE(strays[0].complete, complete);
+#else
+    QVERIFY(!strays[0].complete); // no platform guarantee: never offered
+#endif
+}
+
+void StorageTest::useStray()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kHistoryFileName);
+    const QString stray = dir.filePath(kHistoryFileName + ".AbC123");
+    const QString kept = dir.filePath(ReplacedFileName(kHistoryFileName));
+    QVERIFY(WriteBytes(path, "old\r\n"));
+    QVERIFY(WriteBytes(stray, kExampleHistoryBytes));
+    QVERIFY(WriteBytes(kept, "an earlier recovery\r\n"));
+
+    Result<> used = UseStray(dir.path(), kHistoryFileName, stray);
+    QVERIFY2(used.Ok(), qPrintable(used.reason));
+    QCOMPARE(ReadBytes(path), kExampleHistoryBytes);
+    QCOMPARE(ReadBytes(kept), QByteArray("old\r\n"));
+    QVERIFY(!QFile::exists(stray));
+
+    // Without an old file there is nothing to keep.
+    QVERIFY(QFile::remove(path) && QFile::remove(kept));
+    QVERIFY(WriteBytes(stray, kExampleHistoryBytes));
+    used = UseStray(dir.path(), kHistoryFileName, stray);
+    QVERIFY2(used.Ok(), qPrintable(used.reason));
+    QCOMPARE(ReadBytes(path), kExampleHistoryBytes);
+    QVERIFY(!QFile::exists(kept));
 }
 
 QTEST_GUILESS_MAIN(StorageTest)

@@ -7,9 +7,12 @@
 #include "core/runtime.h"
 #include "storage/file_io.h"
 #include "storage/history_file.h"
+#include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 namespace kivora {
 
@@ -72,10 +75,16 @@ void Form1::Form_Load()
     Img1->SetPicture(windowIcon().pixmap(32, 32));
 
     CentreWindow();
+    RecoverInterruptedSave(storage::kSettingsFileName);
+    RecoverInterruptedSave(storage::kHistoryFileName);
+    if (Ended())
+        return; // a termination signal came while a question was open
     LoadSettings();
     if (!OnAScreen())
         CentreWindow(); // saved on a monitor that is gone, or at another scale
-    if (!LoadHistory()) {
+    const bool historyRead = LoadHistory();
+    loading_ = false;
+    if (!historyRead) {
         End(); // an unreadable history must never be overwritten
         return;
     }
@@ -105,7 +114,9 @@ void Form1::Form_Unload(int& cancel)
         // Every draw is still listed: the user can close again to retry, or answer No.
         SetVisible(true);
         cancel = -1;
+        return;
     }
+    ForgetReplacedFiles();
 }
 
 void Form1::Form_SessionEnd(bool mayAsk, int& cancel)
@@ -121,6 +132,23 @@ void Form1::Form_SessionEnd(bool mayAsk, int& cancel)
         Com1->SetTag(""); // the file now holds the list: a later close need not ask
     else if (mayAsk)
         cancel = -1; // the logoff waits while the user sees to the folder
+}
+
+void Form1::EndOnSignal()
+{
+    if (loading_) {
+        // A message box of the start is open. Nothing was typed yet, and
+        // saving now would write settings that are not yet read: end only.
+        End();
+        QCoreApplication::exit(0);
+        return;
+    }
+    EndSession(/*mayAsk=*/false);
+    SetVisible(false);
+    const bool saved = !Modified();
+    if (saved)
+        ForgetReplacedFiles();
+    QCoreApplication::exit(saved ? 0 : 1);
 }
 
 // Writes the settings (in the normal window state) and, when modified, the
@@ -185,7 +213,10 @@ void Form1::RefreshGraph()
     Tally tally = StartTally(recordCount, StdText(Text2));
     // Shown before the count: a long tally keeps the window painting.
     LabSta->SetCaption(QString::fromStdString(tally.caption));
+    const std::string shown = tally.caption;
     CountLatest(tally, recordCount, HistoryRecords(), [this](std::int32_t) { DoEvents(); });
+    if (tally.caption != shown)
+        LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
     SetEnabled(true);
 }
@@ -395,7 +426,7 @@ bool Form1::SaveSettings(QString* error)
 bool Form1::LoadHistory()
 {
     const QString path = PathToRead(storage::kHistoryFileName);
-    const storage::Result<std::vector<std::string>> loaded = storage::ReadHistoryFile(path);
+    const storage::Result<storage::HistoryLines> loaded = storage::ReadHistoryFile(path);
     if (!loaded.Ok()) {
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
@@ -404,14 +435,73 @@ bool Form1::LoadHistory()
                kOkOnly | kCritical, app_.title);
         return false;
     }
+    if (!loaded.value.notDraws.empty()) {
+        constexpr std::size_t kNamed = 5;
+        QStringList named;
+        for (std::size_t i = 0; i < loaded.value.notDraws.size() && i < kNamed; ++i)
+            named << QString::number(loaded.value.notDraws[i]);
+        const QString more = loaded.value.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
+        MsgBox(nullptr,
+               QStringLiteral("データファイル「%1」に、抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に"
+                              "2 けたで並べたもの）でない行が %2 行あります（%3 行目%4）。\n\n"
+                              "これらの行は集計に含めず、そのまま残します。")
+                   .arg(QDir::toNativeSeparators(path))
+                   .arg(loaded.value.notDraws.size())
+                   .arg(named.join(QStringLiteral("、")), more),
+               kOkOnly | kExclamation, app_.title);
+    }
     std::vector<std::string> records;
-    const std::vector<std::string>& lines = loaded.value;
+    const std::vector<std::string>& lines = loaded.value.lines;
     records.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
     List1->AddItems(std::move(records));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
+}
+
+void Form1::RecoverInterruptedSave(const QString& name)
+{
+    std::vector<storage::StrayFile> strays = storage::FindStrays(app_.folder, name);
+    // The newest finished one is offered; the others are older or doubtful.
+    const auto offered = std::find_if(strays.begin(), strays.end(), [](const auto& s) { return s.complete; });
+    int answer = kNo;
+    if (offered != strays.end()) {
+        const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
+        answer = MsgBox(nullptr,
+                        QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた新しい内容が一時ファイル"
+                                       "「%2」に残っています。\n\n"
+                                       "はい: 新しい内容を使います。元のファイルは「%3」として残します。\n"
+                                       "いいえ: 新しい内容を捨て、元のファイルを使います。\n"
+                                       "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。")
+                            .arg(path, QDir::toNativeSeparators(offered->path), storage::ReplacedFileName(name)),
+                        kYesNoCancel | kQuestion, app_.title);
+        if (answer == kYes) {
+            const storage::Result<> used = storage::UseStray(app_.folder, name, offered->path);
+            if (used.Ok()) {
+                replacedFiles_ << storage::PathIn(app_.folder, storage::ReplacedFileName(name));
+            } else {
+                MsgBox(nullptr,
+                       QStringLiteral("一時ファイル「%1」を使えませんでした。\n理由: %2\n\n元のファイルを使います。")
+                           .arg(QDir::toNativeSeparators(offered->path), used.reason),
+                       kOkOnly | kExclamation, app_.title);
+                answer = kCancel; // both stay for the next start
+            }
+        }
+    }
+    const QString keep = answer == kCancel ? offered->path : QString(); // Cancel is only answered to an offer
+    for (const storage::StrayFile& stray : strays) {
+        if (stray.path != keep && QFile::exists(stray.path))
+            QFile::remove(stray.path);
+    }
+}
+
+// The user has had the recovered file for a whole run: the one it replaced goes.
+void Form1::ForgetReplacedFiles()
+{
+    for (const QString& path : std::as_const(replacedFiles_))
+        QFile::remove(path);
+    replacedFiles_.clear();
 }
 
 bool Form1::SaveHistory(QString* error)

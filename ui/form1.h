@@ -17,6 +17,7 @@
 // and written in Form_Unload (storage/).
 
 #include <QString>
+#include <QStringList>
 
 #include "core/history.h"
 #include "core/tally.h"
@@ -66,6 +67,12 @@ public:
 
     bool Modified() const { return !Com1->Tag().empty(); }
 
+    // A termination signal (SIGTERM, SIGHUP, SIGINT) arrived: nobody may be
+    // there to answer, so the settings and any unsaved draws are saved
+    // without a question, then the program ends (status 1 when the draws
+    // could not be saved).
+    void EndOnSignal();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -110,8 +117,14 @@ private:
     QString SettingsPath() const;
     QString HistoryPath() const;
     QString PathToRead(const QString& name) const;
+    // A save of the named file that was cut short left a temporary file:
+    // offer a finished one, remove a doubtful one.
+    void RecoverInterruptedSave(const QString& name);
+    void ForgetReplacedFiles();
 
     AppInfo app_;
+    QStringList replacedFiles_; // kept until the user has seen the recovered file
+    bool loading_ = true;       // Load has not finished: the files are only partly read
 };
 
 } // namespace kivora

@@ -31,6 +31,7 @@ public:
     // Ends the program at once from Load: the window is never shown and no
     // Unload runs.
     void End() { ended_ = true; }
+    bool Ended() const { return ended_; }
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }

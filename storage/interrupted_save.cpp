@@ -1,0 +1,101 @@
+#include "storage/interrupted_save.h"
+
+#include "storage/file_io.h"
+#include "storage/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kivora::storage {
+
+namespace {
+
+// A plain word ("backup", "before") is more likely a copy the user made than
+// one of Qt's random names, which hold an upper-case letter or a digit in all
+// but one case of 180; such a file is left alone.
+bool IsRandomSuffix(const QString& suffix)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
+    return pattern.match(suffix).hasMatch() && !word.match(suffix).hasMatch();
+}
+
+// The tool ends the history with CR LF after every line and writes the
+// settings as one valid line; a file cut short elsewhere fails these.
+bool EndsAsWritten(const QString& path, const QString& name)
+{
+    const Result<QByteArray> read = ReadWholeFile(path);
+    if (read.outcome != Outcome::Done)
+        return false;
+    const QByteArray& bytes = read.value;
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (name == kSettingsFileName)
+        return bytes.endsWith("\r\n") && ParseSettings(text).outcome == Outcome::Done;
+    return bytes.isEmpty() || bytes.endsWith("\r\n");
+}
+
+} // namespace
+
+bool StraysAreFinished(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+std::vector<StrayFile> FindStrays(const QString& folder, const QString& name)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".??????")},
+                                                             QDir::Files | QDir::Hidden, QDir::Time);
+    const bool finished = StraysAreFinished(folder);
+    std::vector<StrayFile> strays;
+    for (const QFileInfo& entry : entries) {
+        if (!IsRandomSuffix(entry.fileName().mid(name.size() + 1)))
+            continue;
+        const QString path = QDir::toNativeSeparators(entry.filePath());
+        strays.push_back({path, finished && EndsAsWritten(path, name)});
+    }
+    return strays;
+}
+
+QString ReplacedFileName(const QString& name)
+{
+    return name + QStringLiteral(".before-recovery");
+}
+
+Result<> UseStray(const QString& folder, const QString& name, const QString& strayPath)
+{
+    namespace fs = std::filesystem;
+    const auto native = [](const QString& text) { return fs::path(QDir::toNativeSeparators(text).toStdU16String()); };
+    const fs::path path = native(PathIn(folder, name));
+    const fs::path kept = native(PathIn(folder, ReplacedFileName(name)));
+    std::error_code failure;
+    // A copy, not a move, so that the file's name is never empty: the
+    // rename below replaces it in one step.
+    if (IsOrdinaryFile(PathIn(folder, name)))
+        fs::copy_file(path, kept, fs::copy_options::overwrite_existing, failure);
+    if (!failure)
+        fs::rename(native(strayPath), path, failure);
+    if (failure)
+        return {Outcome::Failed, {}, QString::fromLocal8Bit(failure.message())};
+    return {};
+}
+
+} // namespace kivora::storage
