@@ -21,9 +21,11 @@ install_to() {
 
 # A developer build's program carries DWARF; a stripped one has neither that
 # nor a symbol table (a Release build has no DWARF to begin with).
+# The section list is read whole first: grep -q stops reading at the first
+# match, and with pipefail readelf's broken pipe would fail the test.
 sections() { readelf --section-headers --wide "$1"; }
-has_debug_info() { sections "$1" | grep -q '\.debug_info'; }
-is_stripped() { ! sections "$1" | grep -qE '\.symtab|\.debug_'; }
+has_debug_info() { local list; list=$(sections "$1"); grep -q '\.debug_info' <<<"$list"; }
+is_stripped() { local list; list=$(sections "$1"); ! grep -qE '\.symtab|\.debug_' <<<"$list"; }
 
 # Width and height from the PNG header (IHDR starts at byte 16, big-endian).
 png_size() {
