@@ -187,6 +187,7 @@ void Form1::RefreshGraph()
     LabSta->SetCaption(QString::fromStdString(tally.caption));
     CountLatest(tally, recordCount, HistoryRecords(), [this](std::int32_t) { DoEvents(); });
     DrawGraph(tally.table);
+    AnnounceTally();
     SetEnabled(true);
 }
 

@@ -16,13 +16,20 @@
 // moves the bars (DrawGraph, core/chart). The files are read in Form_Load
 // and written in Form_Unload (storage/).
 
+#include <QImage>
 #include <QString>
+
+#include <array>
 
 #include "core/history.h"
 #include "core/tally.h"
 #include "ui/toolkit.h"
 
 namespace kivora {
+
+namespace storage {
+struct DrawsRead;
+}
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
@@ -55,6 +62,22 @@ public:
     toolkit::Label* Lab1;
     toolkit::Shape* ShpBase;
     toolkit::Menu mMenu;
+    toolkit::Menu mChartMenu; // right-click on the chart panel
+
+    // Beyond the classic window, each invisible until asked for
+    // (form1_access.cpp, form1_transfer.cpp).
+    // The chart column under a point of the window, -1 for none: the strip
+    // of the column's bar, count label, number label and the space above.
+    int ColumnAt(int x, int y) const;
+    // The tooltip of column k (0..42), as it stands now.
+    QString ColumnTip(int column) const;
+    // "07: 5回": what assistive technology reads for column k.
+    QString ColumnSpoken(int column) const;
+    // Offers the draws read from a text for adding (one question), adds them on Yes.
+    void OfferDraws(const storage::DrawsRead& read);
+    void PasteDraws();
+    // The status line and the chart panel as shown, at the device pixel ratio.
+    QImage ChartImage();
 
     // The history's two edits.
     void AddDraw();
@@ -72,6 +95,9 @@ protected:
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
     void Form_SessionEnd(bool mayAsk, int& cancel) override;
+    void Form_MouseUp(int button, int shift, float x, float y) override;
+    void Form_OLEDragDrop(const QStringList& paths) override;
+    QString Form_ToolTipText(int x, int y, QRect& area) override;
 
 private:
     // Construction steps (form1_layout.cpp).
@@ -96,6 +122,17 @@ private:
     void List1_MouseUp(int button, int shift, float x, float y);
     void sMenu_Click(int index);
     void ShowDeleteMenu(int button);
+    void List1_KeyDown(int keyCode, int shift);
+    void mChartMenu_Click(int index);
+    void SaveChartPicture();
+    void CopyChartPicture();
+    void SaveHistoryCsv();
+
+    // Names and descriptions for assistive technology, and the chart's
+    // announcements after a tally (form1_access.cpp).
+    static void InstallAccessibleFactory();
+    void NameControlsForAccessibility();
+    void AnnounceTally();
 
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();
@@ -112,6 +149,8 @@ private:
     QString PathToRead(const QString& name) const;
 
     AppInfo app_;
+    std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
+    QString announcedStatus_;
 };
 
 } // namespace kivora

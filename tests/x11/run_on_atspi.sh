@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a window test or check as a desktop with a screen reader has it: a
+# D-Bus session of its own with the accessibility bus (AT-SPI) running, Qt's
+# bridge to it on, and the X server of run_on_xvfb.sh.
+#
+#   run_on_atspi.sh <program> [arguments...]
+#
+# Ends with 77 (skipped) when D-Bus or AT-SPI is missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+  [ -x "$candidate" ] && launcher=$candidate && break
+done
+if ! command -v dbus-run-session >/dev/null || [ -z "$launcher" ]; then
+  echo "SKIP: dbus-run-session or at-spi-bus-launcher is missing (scripts/deps installs them)."
+  exit 77
+fi
+
+if [ -z "${KIVORA_IN_ATSPI_SESSION:-}" ]; then
+  export KIVORA_IN_ATSPI_SESSION=1
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+
+"$launcher" --launch-immediately &
+bus=$!
+trap 'kill "$bus" 2>/dev/null || true; wait "$bus" 2>/dev/null || true' EXIT
+for ((i = 0; i < 100; i++)); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.a11y.Bus 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
+# Qt talks to the bus only while a screen reader says it listens; here nobody says it.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+bash "$here/run_on_xvfb.sh" "$@"
