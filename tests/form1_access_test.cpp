@@ -154,6 +154,12 @@ void Form1AccessTest::statusLineAndChartAreReadable()
     // The description is the column's tooltip; the rectangles lie side by side.
     QCOMPARE(chart->child(6)->text(QAccessible::Description), form.ColumnTip(6));
     QCOMPARE(chart->child(1)->rect().left() - chart->child(0)->rect().left(), 16);
+    // A point on the screen finds them, as a screen reader's pointer does.
+    const QPoint onBar6 = form.mapToGlobal(QPoint(117, 386));
+    QCOMPARE(window->childAt(onBar6.x(), onBar6.y()), chart);
+    QCOMPARE(chart->childAt(onBar6.x(), onBar6.y()), chart->child(6));
+    const QPoint onStatus = form.mapToGlobal(QPoint(300, 100));
+    QCOMPARE(window->childAt(onStatus.x(), onStatus.y()), status);
 
     // After a tally of fewer draws the same items read the new counts.
     form.Text2->SetText(QStringLiteral("1"));
@@ -169,6 +175,8 @@ void Form1AccessTest::aTallyIsAnnounced()
     Form1& form = fixture.Start();
     // Active once a screen reader listens: on X11 through the AT-SPI bus
     // (tests/x11/run_on_atspi.sh starts one), nowhere on the offscreen platform.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("the offscreen platform has no assistive technology (the AT-SPI run of this test has)");
     QAccessible::setActive(true);
     if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000))
         QSKIP("no assistive technology bus here (the AT-SPI run of this test has one)");

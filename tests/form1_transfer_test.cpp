@@ -350,7 +350,9 @@ void Form1TransferTest::chartPicture()
     QCOMPARE(at(600, 100), QStringLiteral("#404040"));
     QCOMPARE(at(700, 120), QStringLiteral("#ffffff"));
     QCOMPARE(at(16 * 4 + 21, 300), QStringLiteral("#8080ff"));
-    QCOMPARE(picture, form.ChartImage().convertToFormat(picture.format()));
+    QImage shown = form.ChartImage().convertToFormat(picture.format());
+    shown.setDevicePixelRatio(1); // a PNG keeps the pixels, not the ratio
+    QCOMPARE(picture, shown);
 }
 
 void Form1TransferTest::chartPictureThatCannotBeWritten()

@@ -50,7 +50,10 @@ def main():
         try:
             app = find_app(started.pid)
             if app is None:
-                print("FAIL: no chart of 43 items in the program's accessible tree")
+                seen = [(a.name, a.get_process_id()) for a in pyatspi.Registry.getDesktop(0) if a is not None]
+                print("FAIL: no chart of 43 items in the accessible tree of process %d; "
+                      "applications on the bus: %s; program %s" % (started.pid, seen,
+                      "running" if started.poll() is None else "ended with %s" % started.returncode))
                 return 1
             nodes = list(walk(app))
             names = {(n.getRoleName(), n.name) for n in nodes}
