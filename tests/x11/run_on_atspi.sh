@@ -23,14 +23,28 @@ if [ -z "${KIVORA_IN_ATSPI_SESSION:-}" ]; then
   exec dbus-run-session -- bash "$0" "$@"
 fi
 
+# The launcher puts the bus's socket in the runtime folder: one of its own,
+# so that two runs at once do not take each other's bus.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/kivora-atspi.XXXXXX")
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
 "$launcher" --launch-immediately &
 bus=$!
-trap 'kill "$bus" 2>/dev/null || true; wait "$bus" 2>/dev/null || true' EXIT
-for ((i = 0; i < 100; i++)); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.a11y.Bus 2>/dev/null | grep -q true && break
+trap 'kill "$bus" 2>/dev/null || true; wait "$bus" 2>/dev/null || true; rm -rf "$runtime"' EXIT
+# Ready once the accessibility bus that the launcher names answers itself:
+# a client that finds it not yet listening gives up for good.
+ready=
+for ((i = 0; i < 200; i++)); do
+  address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    2>/dev/null | tr -d ' ' || true)
+  if [ -n "$address" ] && dbus-send --bus="$address" --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetId >/dev/null 2>&1; then
+    ready=1
+    break
+  fi
   sleep 0.05
 done
+[ -n "$ready" ] || { echo "FAIL: the accessibility bus did not start"; exit 1; }
 # Qt talks to the bus only while a screen reader says it listens; here nobody says it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 bash "$here/run_on_xvfb.sh" "$@"
