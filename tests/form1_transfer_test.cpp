@@ -145,6 +145,8 @@ private slots:
     void import_data();
     void import();
     void droppedCp932Csv();
+    void droppedFileThatCannotBeRead_data();
+    void droppedFileThatCannotBeRead();
     void tenThousandLines();
     void chartMenuOnlyOverThePanel();
     void chartPicture();
@@ -280,6 +282,39 @@ void Form1TransferTest::droppedCp932Csv()
     QTRY_COMPARE(seen.shown, 2);
     QVERIFY2(seen.text.contains(QStringLiteral("すべて履歴にあります")), qPrintable(seen.text));
     QCOMPARE(form.List1->ListCount(), 2);
+}
+
+void Form1TransferTest::droppedFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // a part of it
+    QTest::newRow("a folder") << "folder" << "";
+    QTest::newRow("gone before it is read") << "gone.csv" << "";
+    QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
+}
+
+// Said why, and nothing changed.
+void Form1TransferTest::droppedFileThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    QVERIFY(QDir(fixture.Folder()).mkdir("folder"));
+    QFile big(fixture.PathOf("big.csv"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024));
+    big.close();
+    Form1& form = fixture.Start();
+
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    DropFile(form, fixture.PathOf(name), QPoint(400, 250));
+    QTRY_COMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("読み込めませんでした")), qPrintable(seen.text));
+    const QString said = seen.text.section(QStringLiteral("理由: "), 1).trimmed();
+    QVERIFY2(!said.isEmpty() && said.contains(reason), qPrintable(seen.text));
+    QCOMPARE(form.List1->ListCount(), 3);
+    QVERIFY(!form.Modified());
 }
 
 // A whole downloaded history at once: read, added and recounted quickly.

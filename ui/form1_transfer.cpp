@@ -22,6 +22,10 @@ using namespace toolkit;
 namespace {
 
 constexpr int kRefusedLinesShown = 3;
+// Far above any history of draws (10,000 rows of the results CSV are under
+// 1 MB), far below what would keep the window busy: a picture or an archive
+// dropped by mistake is not read at all.
+constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
 
 // "12 行目: 05 09 44 ... (44 は 1 から 43 の範囲外です)", the first few, then how many more.
 QString RefusedLinesText(const std::vector<storage::RefusedLine>& refused)
@@ -66,14 +70,22 @@ void Form1::Form_OLEDragDrop(const QStringList& paths)
 {
     // One file a drop: line numbers in the question then name lines of it.
     QFile file(paths.front());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else if (file.size() > kLargestDroppedFile)
+        reason = QStringLiteral("抽選結果のファイルとしては大きすぎます (%1 MB まで)").arg(kLargestDroppedFile >> 20);
+    else if (bytes = file.readAll(); file.error() != QFileDevice::NoError)
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
         MsgBox(this,
                QStringLiteral("ファイル「%1」を読み込めませんでした。\n理由: %2")
-                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()),
+                   .arg(QDir::toNativeSeparators(file.fileName()), reason),
                kOkOnly | kExclamation, app_.title);
         return;
     }
-    OfferDraws(storage::ReadDrawBytes(file.readAll()));
+    OfferDraws(storage::ReadDrawBytes(bytes));
 }
 
 void Form1::OfferDraws(const storage::DrawsRead& read)
