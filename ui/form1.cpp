@@ -218,6 +218,7 @@ void Form1::RefreshGraph()
     if (tally.caption != shown)
         LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
+    AnnounceTally();
     SetEnabled(true);
 }
 

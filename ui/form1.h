@@ -16,14 +16,21 @@
 // moves the bars (DrawGraph, core/chart). The files are read in Form_Load
 // and written in Form_Unload (storage/).
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 #include "core/history.h"
 #include "core/tally.h"
 #include "ui/toolkit.h"
 
 namespace kivora {
+
+namespace storage {
+struct DrawsRead;
+}
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
@@ -56,6 +63,22 @@ public:
     toolkit::Label* Lab1;
     toolkit::Shape* ShpBase;
     toolkit::Menu mMenu;
+    toolkit::Menu mChartMenu; // right-click on the chart panel
+
+    // Beyond the classic window, each invisible until asked for
+    // (form1_access.cpp, form1_transfer.cpp).
+    // The chart column under a point of the window, -1 for none: the strip
+    // of the column's bar, count label, number label and the space above.
+    int ColumnAt(int x, int y) const;
+    // The tooltip of column k (0..42), as it stands now.
+    QString ColumnTip(int column) const;
+    // "07: 5回": what assistive technology reads for column k.
+    QString ColumnSpoken(int column) const;
+    // Offers the draws read from a text for adding (one question), adds them on Yes.
+    void OfferDraws(const storage::DrawsRead& read);
+    void PasteDraws();
+    // The status line and the chart panel as shown, at the device pixel ratio.
+    QImage ChartImage();
 
     // The history's two edits.
     void AddDraw();
@@ -79,6 +102,9 @@ protected:
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
     void Form_SessionEnd(bool mayAsk, int& cancel) override;
+    void Form_MouseUp(int button, int shift, float x, float y) override;
+    void Form_OLEDragDrop(const QStringList& paths) override;
+    QString Form_ToolTipText(int x, int y, QRect& area) override;
 
 private:
     // Construction steps (form1_layout.cpp).
@@ -103,6 +129,17 @@ private:
     void List1_MouseUp(int button, int shift, float x, float y);
     void sMenu_Click(int index);
     void ShowDeleteMenu(int button);
+    void List1_KeyDown(int keyCode, int shift);
+    void mChartMenu_Click(int index);
+    void SaveChartPicture();
+    void CopyChartPicture();
+    void SaveHistoryCsv();
+
+    // Names and descriptions for assistive technology, and the chart's
+    // announcements after a tally (form1_access.cpp).
+    static void InstallAccessibleFactory();
+    void NameControlsForAccessibility();
+    void AnnounceTally();
 
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();
@@ -125,6 +162,8 @@ private:
     AppInfo app_;
     QStringList replacedFiles_; // kept until the user has seen the recovered file
     bool loading_ = true;       // Load has not finished: the files are only partly read
+    std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
+    QString announcedStatus_;
 };
 
 } // namespace kivora

@@ -42,6 +42,7 @@ Label* PlainLabel(Surface* surface, QRect rect, const QString& caption, const QS
 
 Form1::Form1(AppInfo app) : app_(std::move(app))
 {
+    InstallAccessibleFactory();
     CreateWindowFrame();
     CreateControls();
     StackWindowedControls();
@@ -180,6 +181,9 @@ void Form1::SetTabOrder()
 void Form1::CreateMenus()
 {
     mMenu.AddItem(QStringLiteral("削除(&D)")); // sMenu(0)
+    mChartMenu.AddItem(QStringLiteral("グラフを画像として保存(&S)..."));
+    mChartMenu.AddItem(QStringLiteral("グラフをコピー(&C)"));
+    mChartMenu.AddItem(QStringLiteral("履歴を CSV で保存(&E)..."));
 }
 
 void Form1::ConnectHandlers()
@@ -195,9 +199,13 @@ void Form1::ConnectHandlers()
     Text2->KeyDown = [this](int keyCode, int shift) { Text2_KeyDown(keyCode, shift); };
     Text2->KeyPress = [this](int& keyAscii) { Text2_KeyPress(keyAscii); };
     VScroll1->Change = [this] { VScroll1_Change(); };
+    List1->KeyDown = [this](int keyCode, int shift) { List1_KeyDown(keyCode, shift); };
     List1->KeyUp = [this](int keyCode, int shift) { List1_KeyUp(keyCode, shift); };
     List1->MouseUp = [this](int button, int shift, float x, float y) { List1_MouseUp(button, shift, x, y); };
     mMenu.Click = [this](int index) { sMenu_Click(index); };
+    mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
+    SetOLEDropMode(1);
+    NameControlsForAccessibility();
 }
 
 } // namespace kivora

@@ -33,6 +33,7 @@ int KeyCodeOf(int qtKey)
     case Qt::Key_Up: return 38;
     case Qt::Key_Right: return 39;
     case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
     default:
         if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
@@ -164,6 +165,12 @@ void WindowedControl::ZOrder()
 void WindowedControl::SetName(const QString& name)
 {
     widget_->setObjectName(name);
+}
+
+void WindowedControl::SetAccessibleName(const QString& name, const QString& description)
+{
+    widget_->setAccessibleName(name);
+    widget_->setAccessibleDescription(description);
 }
 
 void WindowedControl::SetTabStop(bool tabStop)
@@ -325,6 +332,20 @@ void VScrollBar::SetValue(int value)
     const int low = std::min(min_, max_);
     const int high = std::max(min_, max_);
     setValue(ToQt(std::clamp(value, low, high)));
+}
+
+void VScrollBar::paintEvent(QPaintEvent* event)
+{
+    QScrollBar::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Drawn here rather than by the style: some styles draw a focus frame
+    // only after a keyboard focus change, and the mark must not depend on how
+    // the focus arrived.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 // ---- ListBox ----
@@ -516,6 +537,15 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
                                                          : 0;
     if (MouseUp && button != 0)
         MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    QPointer<QListView> self(this);
+    if (KeyDown)
+        KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
+    if (self)
+        QListView::keyPressEvent(event);
 }
 
 void ListBox::keyReleaseEvent(QKeyEvent* event)

@@ -55,6 +55,9 @@ public:
     // Brings the control in front of its windowed siblings.
     void ZOrder();
     void SetName(const QString& name);
+    // What assistive technology reads for the control (a screen reader's name
+    // and, where it helps, a longer description).
+    void SetAccessibleName(const QString& name, const QString& description = QString());
 
 protected:
     explicit WindowedControl(QWidget* widget) : widget_(widget) {}
@@ -127,6 +130,11 @@ public:
 
     std::function<void()> Change;
 
+protected:
+    // A dotted focus mark while the bar has the keyboard focus, as the
+    // classic bar shows one; the style draws none.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     int ToQt(int value) const;
     int min_ = 0;
@@ -157,9 +165,11 @@ public:
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
 
     std::function<void(int button, int shift, float x, float y)> MouseUp;
+    std::function<void(int keyCode, int shift)> KeyDown;
     std::function<void(int keyCode, int shift)> KeyUp;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

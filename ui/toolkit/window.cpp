@@ -10,13 +10,19 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 
 namespace kivora::toolkit {
 
@@ -99,6 +105,20 @@ void Window::RaiseActivate()
 
 bool Window::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QRect area = rect();
+        const QString text = Form_ToolTipText(help->pos().x(), help->pos().y(), area);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, area);
+        }
+        return true;
+    }
+    if (TakeFileDrop(event))
+        return true;
     if (event->type() == QEvent::WindowActivate)
         RaiseActivate();
     if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Show)
@@ -118,6 +138,8 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (HeldBack(watched, event))
         return true;
+    if (TakeFileDrop(event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -127,6 +149,51 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+// Files dragged over any part of the window, its controls included: a text
+// box would otherwise take a file's name as dropped text. The files are
+// handed on once the drop has returned, so that the drag's source is not
+// kept waiting while the window asks its question.
+bool Window::TakeFileDrop(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (oleDropMode_ != 1 || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList paths;
+    for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop)
+        DeliverDrop(paths);
+    return true;
+}
+
+// A tally's event pump runs timers too: the files wait until it has ended.
+void Window::DeliverDrop(const QStringList& paths)
+{
+    QTimer::singleShot(0, this, [this, paths] {
+        if (inputEnabled_)
+            Form_OLEDragDrop(paths);
+        else
+            DeliverDrop(paths);
+    });
+}
+
+void Window::mouseReleaseEvent(QMouseEvent* event)
+{
+    Surface::mouseReleaseEvent(event);
+    const int button = event->button() == Qt::LeftButton ? 1
+        : event->button() == Qt::RightButton             ? 2
+        : event->button() == Qt::MiddleButton            ? 4
+                                                         : 0;
+    if (button != 0)
+        Form_MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
 }
 
 void Window::SetAccessKey(const QString& labelCaption, TextBox* box)
@@ -340,9 +407,12 @@ void AnswerNextMsgBox(MsgBoxAnswer answer)
     MsgBoxAnswers().push_back(std::move(answer));
 }
 
+std::deque<FileDialogAnswer>& FileDialogAnswers();
+
 void ForgetMsgBoxAnswers()
 {
     MsgBoxAnswers().clear();
+    FileDialogAnswers().clear();
 }
 
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
@@ -356,7 +426,10 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     case kExclamation: box.setIcon(QMessageBox::Warning); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    if ((style & 0x0F) == kYesNoCancel) {
+    if ((style & 0x0F) == kYesNo) {
+        box.setDefaultButton(box.addButton(QMessageBox::Yes));
+        box.setEscapeButton(box.addButton(QMessageBox::No));
+    } else if ((style & 0x0F) == kYesNoCancel) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         box.addButton(QMessageBox::No);
         QPushButton* cancel = box.addButton(QMessageBox::Cancel);
@@ -377,8 +450,36 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     case QMessageBox::No: return kNo;
     case QMessageBox::Cancel: return kCancel;
     case QMessageBox::Ok: return kOk;
-    default: return (style & 0x0F) == kYesNoCancel ? kCancel : kOk;
+    default: return (style & 0x0F) == kYesNoCancel ? kCancel : (style & 0x0F) == kYesNo ? kNo : kOk;
     }
+}
+
+std::deque<FileDialogAnswer>& FileDialogAnswers()
+{
+    static std::deque<FileDialogAnswer> answers;
+    return answers;
+}
+
+void AnswerNextFileDialog(FileDialogAnswer answer)
+{
+    FileDialogAnswers().push_back(std::move(answer));
+}
+
+QString SaveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                     const QString& filter)
+{
+    QFileDialog dialog(parent, title, QDir(folder).filePath(fileName), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QFileInfo(fileName).suffix());
+    if (!FileDialogAnswers().empty()) {
+        const FileDialogAnswer answer = std::move(FileDialogAnswers().front());
+        FileDialogAnswers().pop_front();
+        return answer(dialog);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 double ScreenWidth()

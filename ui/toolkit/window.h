@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QFileDialog;
 class QMessageBox;
 
 #include "ui/toolkit/controls.h"
@@ -67,6 +68,14 @@ public:
     // window is disabled, no user input (see window.cpp).
     void DoEvents();
 
+    // 1: files dropped onto the window or any of its controls raise
+    // OLEDragDrop (once the drop has ended); 0: none are taken.
+    void SetOLEDropMode(int mode)
+    {
+        oleDropMode_ = mode;
+        setAcceptDrops(mode == 1);
+    }
+
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
     // The session manager's commit request comes here; tests call it too.
     // True when the window asks the session to go on.
@@ -81,6 +90,27 @@ protected:
         (void)unloadMode;
     }
     virtual void Form_Unload(int& cancel) { (void)cancel; }
+    // A mouse button released over the window itself (not over a control);
+    // x and y in pixels of the client area.
+    virtual void Form_MouseUp(int button, int shift, float x, float y)
+    {
+        (void)button;
+        (void)shift;
+        (void)x;
+        (void)y;
+    }
+    // Local files dropped with drop mode 1, in the order the drag names them.
+    virtual void Form_OLEDragDrop(const QStringList& paths) { (void)paths; }
+    // The tooltip for a point of the window itself, asked for when the
+    // pointer rests there; an empty text shows none. `area` may be narrowed
+    // to the part of the window the text belongs to.
+    virtual QString Form_ToolTipText(int x, int y, QRect& area)
+    {
+        (void)x;
+        (void)y;
+        (void)area;
+        return {};
+    }
     // mayAsk: the session manager lets the program talk to the user. Setting
     // cancel asks it to stop the logoff, where the platform allows that.
     virtual void Form_SessionEnd(bool mayAsk, int& cancel)
@@ -94,8 +124,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    bool TakeFileDrop(QEvent* event);
+    void DeliverDrop(const QStringList& paths);
     void FilterEventsOf(QWidget* widget);
     bool HeldBack(QObject* watched, QEvent* event);
     void PlaceOnScreen();
@@ -110,6 +143,7 @@ private:
     bool frameSeen_ = false;
     bool inputEnabled_ = true;
     bool activated_ = false;
+    int oleDropMode_ = 0;
     QPointer<QPushButton> defaultButton_;
 };
 
@@ -123,7 +157,7 @@ bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas);
 inline constexpr int kFormControlMenu = 0, kAppWindows = 2;
 
 // Message box styles and answers of the classic model.
-inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kQuestion = 32, kExclamation = 48, kCritical = 16;
+inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kYesNo = 4, kQuestion = 32, kExclamation = 48, kCritical = 16;
 inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 
 // A modal message box; the first button is the default, Esc and the close
@@ -133,10 +167,23 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
 // For tests, as Qt applications have them: the next message box is not
 // shown; `answer` gets it, complete with its texts and buttons, and answers
 // in the user's place (clicks a button, presses Esc). Answers queue up, one
-// per box, in order; ForgetMsgBoxAnswers drops those left unused.
+// per box, in order; ForgetMsgBoxAnswers drops those left unused (and those
+// of file dialogs).
 using MsgBoxAnswer = std::function<void(QMessageBox& box)>;
 void AnswerNextMsgBox(MsgBoxAnswer answer);
 void ForgetMsgBoxAnswers();
+
+// The file name chosen in a save dialog that opens in `folder` with
+// `fileName` proposed and `filter` ("PNG 画像 (*.png)"); empty when the user
+// cancels. An existing file is replaced only after the dialog asked.
+QString SaveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                     const QString& filter);
+
+// For tests, like AnswerNextMsgBox: the next save dialog is not shown; the
+// answer sees it as it would open and returns the chosen path (empty:
+// cancelled).
+using FileDialogAnswer = std::function<QString(QFileDialog& dialog)>;
+void AnswerNextFileDialog(FileDialogAnswer answer);
 
 // Screen size in twips.
 double ScreenWidth();

@@ -1,0 +1,460 @@
+// The history in and out through the window: draws pasted into the history
+// list or dropped as a file (one question, then the list, the modified flag,
+// the chart and the saved file), and the chart panel's menu (the chart as a
+// PNG file and on the clipboard, the history as CSV).
+
+#include "form_fixture.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
+
+using namespace kivora;
+using namespace kivora::testing;
+
+namespace {
+
+// Oldest first: 0001 .. 0003.
+const QByteArray kThreeDraws = "05 09 17 23 38 41\r\n01 05 12 19 22 30\r\n02 07 11 20 33 40\r\n";
+
+// The results CSV as downloaded, in CP932, rows newest first:
+//   開催回,日付,第1数字,...,第6数字,BONUS数字,1等口数
+//   1235,2023/10/05,01,02,03,04,05,06,07,1
+//   1234,2023/10/02,05,09,17,23,38,41,12,0
+const QByteArray kResultsCp932 = QByteArray::fromHex(
+    "8a4a8dc389f12c93fa95742c91e63190948e9a2c91e63290948e9a2c91e63390948e9a2c91e63490948e9a2c91e63590"
+    "948e9a2c91e63690948e9a2c424f4e555390948e9a2c3193998cfb90940d0a313233352c323032332f31302f30352c30"
+    "312c30322c30332c30342c30352c30362c30372c310d0a313233342c323032332f31302f30322c30352c30392c31372c"
+    "32332c33382c34312c31322c300d0a");
+
+// The list's items as text.
+QStringList Items(const Form1& form)
+{
+    QStringList items;
+    for (int i = 0; i < form.List1->ListCount(); ++i)
+        items << QString::fromStdString(form.List1->List(i));
+    return items;
+}
+
+// The 43 counts of the latest `n` items, counted here from the item texts.
+QStringList CountsOfLatest(const QStringList& items, int n)
+{
+    std::array<int, 43> counts{};
+    for (int i = std::max(0, int(items.size()) - n); i < items.size(); ++i) {
+        const QStringList fields = items.at(i).split(QLatin1Char(' '));
+        for (int j = 1; j < fields.size(); ++j)
+            ++counts[std::size_t(fields.at(j).toInt() - 1)];
+    }
+    QStringList texts;
+    for (int c : counts)
+        texts << QString::number(c);
+    return texts;
+}
+
+QStringList ChartCounts(const Form1& form)
+{
+    QStringList texts;
+    for (int k = 0; k < 43; ++k)
+        texts << form.LabTotal[k].Caption();
+    return texts;
+}
+
+void PressInList(Form1& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    form.List1->SetFocus();
+    QTRY_VERIFY(form.List1->Widget()->hasFocus());
+    QTest::keyClick(form.List1->Widget(), key, modifiers);
+}
+
+// Drags a local file onto the window at `at` and drops it there, through the
+// platform's drag and drop as a file manager's drop arrives.
+void DropFile(Form1& form, const QString& path, QPoint at)
+{
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(path)});
+    dropped.setText(path); // file managers offer the name as text too
+    QWindowSystemInterface::handleDrag(form.windowHandle(), &dropped, at, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+    QWindowSystemInterface::handleDrop(form.windowHandle(), &dropped, at, Qt::CopyAction, Qt::LeftButton,
+                                       Qt::NoModifier);
+}
+
+// The pop-up menu that `gesture` opens: its items, answered with `key` (an
+// access key; Escape when none), or nothing when no menu opened.
+QStringList MenuItems(const std::function<void()>& gesture, Qt::Key key = Qt::Key_Escape)
+{
+    QStringList items;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer.stop();
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        QTest::keyClick(menu, key);
+    });
+    timer.start();
+    gesture();
+    QTest::qWait(20); // a menu would have opened by now
+    timer.stop();
+    if (QWidget* left = QApplication::activePopupWidget())
+        left->close();
+    return items;
+}
+
+// The chart panel's menu at a point of the panel, answered with an access key.
+void ChooseInChartMenu(Form1& form, Qt::Key key)
+{
+    const QStringList items = MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(400, 250)); }, key);
+    QCOMPARE(items.size(), 3);
+}
+
+// The next save dialog answered with `path`; the file it proposed is kept.
+void AnswerSaveDialog(const QString& path, QString* proposed = nullptr)
+{
+    toolkit::AnswerNextFileDialog([path, proposed](QFileDialog& dialog) {
+        if (proposed)
+            *proposed = dialog.selectedFiles().value(0);
+        return path;
+    });
+}
+
+} // namespace
+
+class Form1TransferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A home of its own, with the pictures and documents folders a desktop has.
+    void initTestCase()
+    {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(".config")));
+        QVERIFY(QDir(home_.path()).mkpath("Pictures") && QDir(home_.path()).mkpath("Documents"));
+    }
+    void import_data();
+    void import();
+    void droppedCp932Csv();
+    void droppedFileThatCannotBeRead_data();
+    void droppedFileThatCannotBeRead();
+    void tenThousandLines();
+    void chartMenuOnlyOverThePanel();
+    void chartPicture();
+    void chartPictureThatCannotBeWritten();
+    void chartOnTheClipboard();
+    void historyAsCsv();
+
+private:
+    QTemporaryDir home_;
+};
+
+void Form1TransferTest::import_data()
+{
+    QTest::addColumn<QByteArray>("history"); // kvr.dat before
+    QTest::addColumn<QString>("text");       // on the clipboard
+    QTest::addColumn<int>("key");            // pressed in List1 with...
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer");          // to the question; 0: a message, no question
+    QTest::addColumn<QStringList>("prompt");  // what the box says, in parts
+    QTest::addColumn<QStringList>("added");   // the records appended
+
+    const int ctrl = int(Qt::ControlModifier);
+    const int shift = int(Qt::ShiftModifier);
+    const int yes = int(QMessageBox::Yes);
+    const int no = int(QMessageBox::No);
+
+    QTest::newRow("plain lines, Ctrl+V, Yes")
+        << kThreeDraws << "41 5 17 9 38 23\n1,2,3,4,5,6\n" << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"2 回分"} << QStringList{"0004 05 09 17 23 38 41", "0005 01 02 03 04 05 06"};
+    QTest::newRow("Shift+Insert, tabs and leading zeros")
+        << kThreeDraws << "03\t07\t011\t19\t28\t43\r\n" << int(Qt::Key_Insert) << shift << yes
+        << QStringList{"1 回分"} << QStringList{"0004 03 07 11 19 28 43"};
+    QTest::newRow("into an empty history")
+        << QByteArray() << "05 09 17 23 38 41\n" << int(Qt::Key_V) << ctrl << yes << QStringList{"1 回分"}
+        << QStringList{"0001 05 09 17 23 38 41"};
+    QTest::newRow("results CSV without a header, UTF-8")
+        << kThreeDraws << "1235,2023-10-05,01,02,03,04,05,06,07,1\n1234,2023/10/02,05,09,17,23,38,41,12,0\n"
+        << int(Qt::Key_V) << ctrl << yes << QStringList{"2 回分"}
+        << QStringList{"0004 05 09 17 23 38 41", "0005 01 02 03 04 05 06"};
+    QTest::newRow("mixed: refused lines named")
+        << kThreeDraws << "番号,数字\n05 09 17 23 38 41\n1 2 3 4 5 44\n1 2 3 4 5 6 7\n1 1 2 3 4 5\n"
+        << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"1 回分", "読み取れなかった行: 3 行", "3 行目: 1 2 3 4 5 44", "4 行目", "5 行目"}
+        << QStringList{"0004 05 09 17 23 38 41"};
+    QTest::newRow("No changes nothing")
+        << kThreeDraws << "05 09 17 23 38 41\n" << int(Qt::Key_V) << ctrl << no << QStringList{"1 回分"}
+        << QStringList{};
+    QTest::newRow("no draw at all")
+        << kThreeDraws << "hello\n1 2 3\n" << int(Qt::Key_V) << ctrl << 0
+        << QStringList{"読み取れる行がありませんでした", "読み取れなかった行: 1 行", "2 行目: 1 2 3"}
+        << QStringList{};
+    QTest::newRow("the same list again, as the list shows it")
+        << kThreeDraws << "0001 05 09 17 23 38 41\n0002 01 05 12 19 22 30\n0003 02 07 11 20 33 40\n"
+        << int(Qt::Key_V) << ctrl << 0 << QStringList{"3 回分", "すべて履歴にあります"} << QStringList{};
+    QTest::newRow("the same list with one more: only the new one")
+        << kThreeDraws << "05 09 17 23 38 41\n01 05 12 19 22 30\n02 07 11 20 33 40\n04 08 15 16 23 42\n"
+        << int(Qt::Key_V) << ctrl << yes << QStringList{"1 回分"} << QStringList{"0004 04 08 15 16 23 42"};
+    QTest::newRow("Ctrl+C is no paste")
+        << kThreeDraws << "05 09 17 23 38 41\n" << int(Qt::Key_C) << ctrl << -1 << QStringList{} << QStringList{};
+}
+
+void Form1TransferTest::import()
+{
+    QFETCH(QByteArray, history);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    QFETCH(QStringList, prompt);
+    QFETCH(QStringList, added);
+
+    FormFixture fixture;
+    if (!history.isEmpty())
+        fixture.Write("kvr.dat", history);
+    Form1& form = fixture.Start();
+    const QStringList before = Items(form);
+    const QString statusBefore = form.LabSta->Caption();
+    QGuiApplication::clipboard()->setText(text);
+
+    MessageBoxAnswer seen;
+    if (answer >= 0)
+        AnswerNextMessageBox(answer == 0 ? QMessageBox::Ok : QMessageBox::StandardButton(answer), &seen);
+    PressInList(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(seen.shown, answer >= 0 ? 1 : 0);
+    if (answer > 0)
+        QCOMPARE(seen.buttons, QStringList({QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}));
+    for (const QString& part : prompt)
+        QVERIFY2(seen.text.contains(part), qPrintable(seen.text));
+    QCOMPARE(Items(form), before + added);
+    QCOMPARE(form.Modified(), !added.isEmpty());
+    if (added.isEmpty()) {
+        QCOMPARE(form.LabSta->Caption(), statusBefore);
+        return;
+    }
+    // One recount over the new list; the newest draw selected.
+    const QStringList after = Items(form);
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" %1件中、最新 %2件を集計").arg(after.size()).arg(std::min(15, int(after.size()))));
+    QCOMPARE(ChartCounts(form), CountsOfLatest(after, 15));
+    QCOMPARE(form.List1->ListIndex(), after.size() - 1);
+
+    // Saved on closing, as a typed draw is.
+    AnswerNextMessageBox(QMessageBox::Yes);
+    QVERIFY(fixture.Close());
+    QByteArray tail;
+    for (const QString& record : added)
+        tail += record.mid(5).toLatin1() + "\r\n";
+    QCOMPARE(fixture.Read("kvr.dat"), history + tail);
+}
+
+// A downloaded results file dropped onto a number box: read as CP932, its
+// rows added in ascending draw number, the box left as it was.
+void Form1TransferTest::droppedCp932Csv()
+{
+    FormFixture fixture;
+    fixture.Write("results.csv", kResultsCp932);
+    Form1& form = fixture.Start();
+
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Yes, &seen);
+    const QPoint onABox = form.Text1[2]->Widget()->geometry().center();
+    DropFile(form, fixture.PathOf("results.csv"), onABox);
+    QTRY_COMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("2 回分")), qPrintable(seen.text));
+    QVERIFY(!seen.text.contains(QStringLiteral("読み取れなかった")));
+    QCOMPARE(Items(form), QStringList({"0001 05 09 17 23 38 41", "0002 01 02 03 04 05 06"}));
+    QCOMPARE(form.Text1[2]->Text(), QString());
+    QVERIFY(form.Modified());
+
+    // The same file again, now the whole history, adds nothing.
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    DropFile(form, fixture.PathOf("results.csv"), QPoint(400, 250));
+    QTRY_COMPARE(seen.shown, 2);
+    QVERIFY2(seen.text.contains(QStringLiteral("すべて履歴にあります")), qPrintable(seen.text));
+    QCOMPARE(form.List1->ListCount(), 2);
+}
+
+void Form1TransferTest::droppedFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // a part of it
+    QTest::newRow("a folder") << "folder" << "";
+    QTest::newRow("gone before it is read") << "gone.csv" << "";
+    QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
+}
+
+// Said why, and nothing changed.
+void Form1TransferTest::droppedFileThatCannotBeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    QVERIFY(QDir(fixture.Folder()).mkdir("folder"));
+    QFile big(fixture.PathOf("big.csv"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024));
+    big.close();
+    Form1& form = fixture.Start();
+
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    DropFile(form, fixture.PathOf(name), QPoint(400, 250));
+    QTRY_COMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("読み込めませんでした")), qPrintable(seen.text));
+    const QString said = seen.text.section(QStringLiteral("理由: "), 1).trimmed();
+    QVERIFY2(!said.isEmpty() && said.contains(reason), qPrintable(seen.text));
+    QCOMPARE(form.List1->ListCount(), 3);
+    QVERIFY(!form.Modified());
+}
+
+// A whole downloaded history at once: read, added and recounted quickly.
+void Form1TransferTest::tenThousandLines()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    const QByteArray lines = HistoryBytes(10000, 7);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(lines));
+    form.Text2->SetText(QStringLiteral("9999"));
+
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Yes, &seen);
+    QElapsedTimer clock;
+    clock.start();
+    form.PasteDraws();
+    const qint64 ms = clock.elapsed();
+    qInfo("10,000 lines read, added and tallied in %lld ms", ms);
+
+    QVERIFY2(seen.text.contains(QStringLiteral("10000 回分")), qPrintable(seen.text));
+    QCOMPARE(form.List1->ListCount(), 10000);
+    QCOMPARE(QString::fromStdString(form.List1->List(9999)).left(6), QStringLiteral("10000 "));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 10000件中、最新 9999件を集計"));
+    QCOMPARE(ChartCounts(form), CountsOfLatest(Items(form), 9999));
+}
+
+// The chart menu opens over the chart panel (status line included) and
+// nowhere else; the history list keeps its own menu.
+void Form1TransferTest::chartMenuOnlyOverThePanel()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    const QStringList chartMenu = {QStringLiteral("グラフを画像として保存(&S)..."),
+                                   QStringLiteral("グラフをコピー(&C)"), QStringLiteral("履歴を CSV で保存(&E)...")};
+
+    QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(400, 250)); }), chartMenu);
+    QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(600, 100)); }), chartMenu);
+    QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(400, 250)); }), QStringList());
+    QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(300, 70)); }), QStringList());
+
+    QWidget* rows = form.List1->Widget()->viewport();
+    const QPoint newest =
+        form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(2, 0)).center();
+    QCOMPARE(MenuItems([&] { QTest::mouseClick(rows, Qt::RightButton, {}, newest); }),
+             QStringList({QStringLiteral("削除(&D)")}));
+    QCOMPARE(form.List1->ListCount(), 3);
+}
+
+void Form1TransferTest::chartPicture()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    const QString path = fixture.PathOf("chart.png");
+    QString proposed;
+    AnswerSaveDialog(path, &proposed);
+    ChooseInChartMenu(form, Qt::Key_S);
+
+    QCOMPARE(proposed, QDir(home_.path()).filePath("Pictures/kivora-chart.png"));
+    QImage picture(path);
+    QVERIFY(!picture.isNull());
+    const qreal ratio = form.devicePixelRatioF();
+    QCOMPARE(picture.size(), QSize(qRound(700 * ratio), qRound(317 * ratio)));
+    // In panel pixels: the status line dark grey, the panel's free space
+    // white, column 4 (05, counted twice, the tallest) in the bar colour.
+    auto at = [&](int x, int y) { return picture.pixelColor(qRound((x - 8) * ratio), qRound((y - 93) * ratio)).name(); };
+    QCOMPARE(at(600, 100), QStringLiteral("#404040"));
+    QCOMPARE(at(700, 120), QStringLiteral("#ffffff"));
+    QCOMPARE(at(16 * 4 + 21, 300), QStringLiteral("#8080ff"));
+    QImage shown = form.ChartImage().convertToFormat(picture.format());
+    shown.setDevicePixelRatio(1); // a PNG keeps the pixels, not the ratio
+    QCOMPARE(picture, shown);
+}
+
+void Form1TransferTest::chartPictureThatCannotBeWritten()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    const QString path = fixture.PathOf("no such folder/chart.png");
+    AnswerSaveDialog(path);
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    ChooseInChartMenu(form, Qt::Key_S);
+
+    QCOMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("保存できませんでした")), qPrintable(seen.text));
+    const QString reason = seen.text.section(QStringLiteral("理由: "), 1);
+    QVERIFY2(!reason.trimmed().isEmpty(), qPrintable(seen.text));
+    QVERIFY(!QFile::exists(path));
+
+    // Cancelled: nothing written, nothing said.
+    AnswerSaveDialog(QString());
+    ChooseInChartMenu(form, Qt::Key_S);
+    QCOMPARE(seen.shown, 1);
+}
+
+void Form1TransferTest::chartOnTheClipboard()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    ChooseInChartMenu(form, Qt::Key_C);
+
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(held && held->hasImage());
+    const QImage image = QGuiApplication::clipboard()->image();
+    QCOMPARE(image.size(), form.ChartImage().size());
+    QCOMPARE(image.pixelColor(600 - 8, 100 - 93).name(), QStringLiteral("#404040"));
+}
+
+void Form1TransferTest::historyAsCsv()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    const QString path = fixture.PathOf("history.csv");
+    QString proposed;
+    AnswerSaveDialog(path, &proposed);
+    ChooseInChartMenu(form, Qt::Key_E);
+
+    QCOMPARE(proposed, QDir(home_.path()).filePath("Documents/kivora-history.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "番号,数字1,数字2,数字3,数字4,数字5,数字6\r\n"
+                                        "1,05,09,17,23,38,41\r\n"
+                                        "2,01,05,12,19,22,30\r\n"
+                                        "3,02,07,11,20,33,40\r\n"));
+    QVERIFY(!form.Modified());
+
+    // A folder that cannot be written says why.
+    AnswerSaveDialog(fixture.PathOf("no such folder/history.csv"));
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    ChooseInChartMenu(form, Qt::Key_E);
+    QCOMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("理由: ")), qPrintable(seen.text));
+}
+
+KIVORA_FORM_TEST_MAIN(Form1TransferTest)
+#include "form1_transfer_test.moc"

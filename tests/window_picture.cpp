@@ -1,0 +1,34 @@
+// Writes the picture of the window that the README shows: the window as it
+// starts on a history of 100 draws (the fixed draws of the window tests),
+// drawn on the offscreen platform so that no desktop theme or window frame
+// enters it.
+//
+//   window_picture <file.png>     (scripts/render-window-picture writes docs/window.png)
+
+#include "form_fixture.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(icons);
+    kivora::toolkit::UseJapanese();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_picture <file.png>\n");
+        return 2;
+    }
+    kivora::testing::FormFixture fixture;
+    fixture.Write("kvr.dat", kivora::testing::HistoryBytes(100));
+    kivora::Form1& form = fixture.Start();
+    if (!fixture.Started())
+        return 1;
+    const QImage picture = form.grab().toImage();
+    if (picture.size() != QSize(716, 418) || !picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "window_picture: could not write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
