@@ -160,8 +160,8 @@ private:
     void ForgetReplacedFiles();
 
     AppInfo app_;
-    QStringList replacedFiles_; // kept until the user has seen the recovered file
-    bool loading_ = true;       // Load has not finished: the files are only partly read
+    QStringList replacedFiles_;                     // kept until the user has seen the recovered file
+    bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
     QString announcedStatus_;
 };
