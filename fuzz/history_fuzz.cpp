@@ -5,20 +5,12 @@
 #include "core/history.h"
 #include "storage/history_file.h"
 
+#include "require.h"
+
 #include <cstdlib>
 
 using namespace kivora;
 using namespace kivora::storage;
-
-namespace {
-
-void Require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

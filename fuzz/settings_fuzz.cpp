@@ -5,6 +5,8 @@
 
 #include "storage/settings_file.h"
 
+#include "require.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,11 +14,6 @@ using namespace kivora::storage;
 
 namespace {
 
-void Require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 bool Same(const Settings& a, const Settings& b)
 {

@@ -8,21 +8,13 @@
 #include "storage/history_file.h"
 
 #include <array>
+#include "require.h"
+
 #include <cstdlib>
 #include <numeric>
 
 using namespace kivora;
 using namespace kivora::storage;
-
-namespace {
-
-void Require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

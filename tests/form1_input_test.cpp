@@ -53,17 +53,6 @@ QString BoxTexts(const Form1& form)
     return texts.join(QLatin1Char('|'));
 }
 
-// Where one arrow of a scroll bar is drawn, asked of the style that draws it.
-QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
-{
-    struct Opened : QScrollBar {
-        using QScrollBar::initStyleOption;
-    };
-    QStyleOptionSlider option;
-    (bar->*&Opened::initStyleOption)(&option);
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).center();
-}
-
 // Plays a script of user actions, tokens separated by blanks. Keys go to the
 // control that has the focus, as the keyboard delivers them:
 //   "@i"           a click into number box i

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +46,17 @@ inline void AnswerNextMessageBox(QMessageBox::StandardButton answer, MessageBoxA
         if (button)
             button->click();
     });
+}
+
+// Where one arrow of a scroll bar is drawn, asked of the style that draws it.
+inline QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
+{
+    struct Opened : QScrollBar {
+        using QScrollBar::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    (bar->*&Opened::initStyleOption)(&option);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).center();
 }
 
 class FormFixture {

@@ -27,16 +27,6 @@ using namespace kivora::testing;
 
 namespace {
 
-QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
-{
-    struct Opened : QScrollBar {
-        using QScrollBar::initStyleOption;
-    };
-    QStyleOptionSlider option;
-    (bar->*&Opened::initStyleOption)(&option);
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).center();
-}
-
 // Every promise of the window, checked from its controls; empty when all hold.
 QString BrokenPromise(Form1& form)
 {
