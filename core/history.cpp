@@ -26,7 +26,21 @@ std::string JoinRecordBody(const std::array<std::string, kNumbersPerDraw>& ascen
 
 std::string MakeDrawRecord(int sequence, std::string_view body)
 {
-    return FormatSeq(sequence) + std::string(body);
+    if (sequence < 0)
+        return FormatSeq(sequence) + std::string(body);
+    // Written by hand: a load makes one record per line, and snprintf was
+    // most of that cost.
+    char digits[16];
+    std::size_t count = 0;
+    for (unsigned value = static_cast<unsigned>(sequence); value != 0 || count < 4; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    std::string record;
+    record.reserve(count + 1 + body.size());
+    while (count > 0)
+        record += digits[--count];
+    record += ' ';
+    record += body;
+    return record;
 }
 
 std::string_view BodyOf(std::string_view record)
@@ -37,22 +51,29 @@ std::string_view BodyOf(std::string_view record)
 
 bool IsDrawBody(std::string_view body)
 {
+    return IsDraw(ParseDrawBody(body));
+}
+
+DrawNumbers ParseDrawBody(std::string_view body)
+{
+    DrawNumbers draw{};
     if (body.size() != kBodyLength)
-        return false;
+        return {};
     int previous = 0;
     for (std::size_t offset = 0; offset < kBodyLength; offset += 3) {
         const char tens = body[offset];
         const char ones = body[offset + 1];
         if (tens < '0' || tens > '9' || ones < '0' || ones > '9')
-            return false;
+            return {};
         if (offset + 2 < kBodyLength && body[offset + 2] != ' ')
-            return false;
+            return {};
         const int number = (tens - '0') * 10 + (ones - '0');
         if (number <= previous || number > kHighestNumber)
-            return false;
+            return {};
+        draw[offset / 3] = static_cast<std::uint8_t>(number);
         previous = number;
     }
-    return true;
+    return draw;
 }
 
 } // namespace kivora

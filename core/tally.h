@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ Tally StartTally(std::int32_t recordCount, std::string_view countText);
 // everyThirty(i) runs before record i whenever i is a multiple of 30, so a
 // caller can keep its window painting during a long tally.
 void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
+                 const std::function<void(std::int32_t index)>& everyThirty = {});
+// The same count over the parsed draws of the history (ParseDrawBody), one
+// per record: what the window recounts with, since it reads no text.
+void CountLatest(Tally& tally, std::span<const DrawNumbers> draws,
                  const std::function<void(std::int32_t index)>& everyThirty = {});
 // Both steps at once.
 Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,

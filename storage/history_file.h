@@ -25,12 +25,28 @@ inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
 // not draws in the tool's form (IsDrawBody): they are kept all the same.
 std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws = nullptr);
 
+// The same lines as views into bytes (no copy of each), with the parsed draw
+// of every line (ParseDrawBody), one per line.
+struct HistoryViews {
+    std::vector<std::string_view> lines;
+    std::vector<DrawNumbers> draws;
+    std::vector<std::int64_t> notDraws;
+};
+HistoryViews SplitHistory(std::string_view bytes);
+
 struct HistoryLines {
     std::vector<std::string> lines;
     std::vector<std::int64_t> notDraws; // see ParseHistory
 };
 // The lines (ParseHistory): Done, Absent (an empty history) or Failed.
 Result<HistoryLines> ReadHistoryFile(const QString& path);
+// The file's bytes and the views into them (SplitHistory): what a load keeps
+// no longer than it takes to fill the list.
+struct HistoryText {
+    QByteArray bytes;
+    HistoryViews views;
+};
+Result<HistoryText> ReadHistoryText(const QString& path);
 
 // The body of every record (see BodyOf) followed by CR LF.
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
