@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -64,7 +65,8 @@ public:
     void SetAccessKey(const QString& labelCaption, TextBox* box);
 
     // Handles pending window messages (painting among them); while the
-    // window is disabled, no user input (see window.cpp).
+    // window is disabled, no user input, and at most one pass a frame
+    // (see window.cpp).
     void DoEvents();
 
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
@@ -109,6 +111,9 @@ private:
     std::optional<double> centredAbove_; // set while the position comes from Centre
     bool frameSeen_ = false;
     bool inputEnabled_ = true;
+    QElapsedTimer disabledFor_; // since Enabled became false
+    QElapsedTimer sincePump_;   // since DoEvents last ran while disabled
+    bool paintHeld_ = false;    // a paint of the window waits for Enabled = true
     bool activated_ = false;
     QPointer<QPushButton> defaultButton_;
 };
