@@ -534,7 +534,7 @@ private:
                 // What the window's load reads through: the bytes, a view and a parsed draw per line.
                 const storage::Result<storage::HistoryText> loaded = storage::ReadHistoryText(path);
                 const double loadMs = MsSince(start);
-                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.views.lines.size()) != n)
+                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.views.draws.size()) != n)
                     return Failed("the history of " + std::to_string(n) + " draws did not read back");
                 load_[n].Add(loadMs);
 

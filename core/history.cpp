@@ -54,6 +54,16 @@ bool IsDrawBody(std::string_view body)
     return IsDraw(ParseDrawBody(body));
 }
 
+std::string DrawBodyText(const DrawNumbers& draw)
+{
+    std::string body(kBodyLength, ' ');
+    for (std::size_t i = 0; i < draw.size(); ++i) {
+        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
+        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
+    }
+    return body;
+}
+
 DrawNumbers ParseDrawBody(std::string_view body)
 {
     DrawNumbers draw{};

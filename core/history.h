@@ -48,5 +48,7 @@ inline bool IsDraw(const DrawNumbers& draw)
 {
     return draw[0] != 0;
 }
+// The body text of a parsed draw: ParseDrawBody(DrawBodyText(d)) == d.
+std::string DrawBodyText(const DrawNumbers& draw);
 
 } // namespace kivora

@@ -35,6 +35,7 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 // its body is a draw (IsDrawBody); any other record is counted nowhere.
 bool CountRecord(TallyTable& table, std::string_view record);
 
+// The text of record index; the view need only last until the next call.
 using RecordAt = std::function<std::string_view(std::int32_t index)>;
 
 // A tally before counting: N from the box's text (in n) and the status

@@ -22,8 +22,7 @@ HistoryViews SplitHistory(std::string_view bytes)
 {
     HistoryViews history;
     // A draw's line is 19 bytes: one allocation for a file of draws.
-    history.lines.reserve(bytes.size() / (kBodyLength + 2) + 1);
-    history.draws.reserve(history.lines.capacity());
+    history.draws.reserve(bytes.size() / (kBodyLength + 2) + 1);
     std::size_t pos = 0;
     std::int64_t number = 0;
     while (pos < bytes.size()) {
@@ -36,16 +35,27 @@ HistoryViews SplitHistory(std::string_view bytes)
         // Byte order marks in front of the first line are not the user's:
         // the save would put them at the start of the file, where the next
         // load drops them, and the lines would not read back the same.
-        while (history.lines.empty() && SkipByteOrderMark(line).size() != line.size())
+        while (history.draws.empty() && SkipByteOrderMark(line).size() != line.size())
             line = SkipByteOrderMark(line);
         if (line.empty())
             continue;
-        history.lines.push_back(line);
         history.draws.push_back(ParseDrawBody(line));
-        if (!IsDraw(history.draws.back()))
+        if (!IsDraw(history.draws.back())) {
+            history.otherLines.push_back(line);
             history.notDraws.push_back(number);
+        }
     }
     return history;
+}
+
+std::vector<std::string> HistoryLinesOf(const HistoryViews& history)
+{
+    std::vector<std::string> lines;
+    lines.reserve(history.draws.size());
+    auto other = history.otherLines.begin();
+    for (const DrawNumbers& draw : history.draws)
+        lines.push_back(IsDraw(draw) ? DrawBodyText(draw) : std::string(*other++));
+    return lines;
 }
 
 std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws)
@@ -53,7 +63,7 @@ std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::i
     HistoryViews history = SplitHistory(bytes);
     if (notDraws)
         *notDraws = std::move(history.notDraws);
-    return {history.lines.begin(), history.lines.end()};
+    return HistoryLinesOf(history);
 }
 
 Result<HistoryText> ReadHistoryText(const QString& path)
@@ -75,7 +85,7 @@ Result<HistoryLines> ReadHistoryFile(const QString& path)
     if (read.outcome != Outcome::Done)
         return {read.outcome, {}, read.reason};
     HistoryLines history;
-    history.lines.assign(read.value.views.lines.begin(), read.value.views.lines.end());
+    history.lines = HistoryLinesOf(read.value.views);
     history.notDraws = std::move(read.value.views.notDraws);
     return {Outcome::Done, std::move(history), {}};
 }

@@ -345,6 +345,9 @@ void CoreTest::countRecord()
         if (number != 0)
             parsed << number;
     QCOMPARE(parsed, counted);
+    // A draw's text is made again from its numbers, byte for byte.
+    if (!counted.isEmpty())
+        QCOMPARE(Q(DrawBodyText(ParseDrawBody(BodyOf(record.toStdString())))), Q(BodyOf(record.toStdString())));
     // Nothing is written beside the counters, not even into the padding.
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+
 namespace kivora {
 
 using namespace toolkit;
@@ -194,8 +196,9 @@ void Form1::AddDraw()
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
     const std::string body = JoinRecordBody(ascending);
-    List1->AddItem(MakeDrawRecord(n + 1, body));
     draws_.push_back(ParseDrawBody(body));
+    // A draw is made on demand from its numbers (the item source); a body that is none keeps its text.
+    List1->AddItem(IsDraw(draws_.back()) ? std::string() : MakeDrawRecord(n + 1, body));
     List1->SetListIndex(n);
 }
 
@@ -371,7 +374,11 @@ void Form1::sMenu_Click(int /*index*/)
 
 RecordAt Form1::HistoryRecords() const
 {
-    return [this](std::int32_t i) { return std::string_view(List1->List(i)); };
+    // List1 makes a draw's text on demand: each view stays valid until the next call.
+    return [this, text = std::make_shared<std::string>()](std::int32_t i) {
+        *text = List1->List(i);
+        return std::string_view(*text);
+    };
 }
 
 QString Form1::SettingsPath() const
@@ -456,13 +463,14 @@ bool Form1::LoadHistory()
                    .arg(named.join(QStringLiteral("、")), more),
                kOkOnly | kExclamation, app_.title);
     }
-    std::vector<std::string> records;
-    const std::vector<std::string_view>& lines = history.lines;
-    records.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
-    List1->AddItems(std::move(records));
+    // Only a line that is not a draw keeps a text of its own; a draw's is
+    // made from its numbers when shown (the item source), byte for byte the same.
     draws_ = std::move(history.draws);
+    List1->AddSourceItems(int(draws_.size()));
+    auto other = history.otherLines.begin();
+    for (std::size_t i = 0; i < draws_.size(); ++i)
+        if (!IsDraw(draws_[i]))
+            List1->SetList(int(i), MakeDrawRecord(int(i + 1), *other++));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
 }
