@@ -24,23 +24,48 @@ std::string JoinRecordBody(const std::array<std::string, kNumbersPerDraw>& ascen
     return body;
 }
 
+namespace {
+
+// FormatSeq for a sequence that is not negative, into out, written by hand:
+// records are made one per line, and snprintf was most of that cost.
+void AssignSeq(std::string& out, unsigned sequence, std::size_t bodyLength)
+{
+    char digits[16];
+    std::size_t count = 0;
+    for (unsigned value = sequence; value != 0 || count < 4; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    out.resize(count + 1 + bodyLength);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = digits[count - 1 - i];
+    out[count] = ' ';
+}
+
+} // namespace
+
 std::string MakeDrawRecord(int sequence, std::string_view body)
 {
     if (sequence < 0)
         return FormatSeq(sequence) + std::string(body);
-    // Written by hand: a load makes one record per line, and snprintf was
-    // most of that cost.
-    char digits[16];
-    std::size_t count = 0;
-    for (unsigned value = static_cast<unsigned>(sequence); value != 0 || count < 4; value /= 10)
-        digits[count++] = static_cast<char>('0' + value % 10);
     std::string record;
-    record.reserve(count + 1 + body.size());
-    while (count > 0)
-        record += digits[--count];
-    record += ' ';
-    record += body;
+    AssignSeq(record, static_cast<unsigned>(sequence), body.size());
+    body.copy(record.data() + (record.size() - body.size()), body.size());
     return record;
+}
+
+void AssignDrawRecord(std::string& out, int sequence, const DrawNumbers& draw)
+{
+    if (sequence < 0) {
+        out = MakeDrawRecord(sequence, DrawBodyText(draw));
+        return;
+    }
+    AssignSeq(out, static_cast<unsigned>(sequence), kBodyLength);
+    char* body = out.data() + (out.size() - kBodyLength);
+    for (std::size_t i = 0; i < draw.size(); ++i) {
+        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
+        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
+        if (3 * i + 2 < kBodyLength)
+            body[3 * i + 2] = ' ';
+    }
 }
 
 std::string_view BodyOf(std::string_view record)

@@ -50,5 +50,8 @@ inline bool IsDraw(const DrawNumbers& draw)
 }
 // The body text of a parsed draw: ParseDrawBody(DrawBodyText(d)) == d.
 std::string DrawBodyText(const DrawNumbers& draw);
+// MakeDrawRecord(sequence, DrawBodyText(draw)) written into out, reusing its
+// storage: a save makes one record after another.
+void AssignDrawRecord(std::string& out, int sequence, const DrawNumbers& draw);
 
 } // namespace kivora

@@ -272,6 +272,9 @@ void CoreTest::drawRecord()
 
     const std::string made = MakeDrawRecord(sequence, body);
     QCOMPARE(Q(made), record);
+    std::string assigned = "a longer text that was there before";
+    AssignDrawRecord(assigned, sequence, ParseDrawBody(body));
+    QCOMPARE(Q(assigned), record);
     // The body is the record's last 17 characters whatever the width of its number.
     QCOMPARE(Q(BodyOf(made)), record.right(static_cast<qsizetype>(kBodyLength)));
 }

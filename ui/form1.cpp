@@ -374,9 +374,13 @@ void Form1::sMenu_Click(int /*index*/)
 
 RecordAt Form1::HistoryRecords() const
 {
-    // List1 makes a draw's text on demand: each view stays valid until the next call.
+    // A draw's text is made on demand, into one buffer: each view stays valid until the next call.
     return [this, text = std::make_shared<std::string>()](std::int32_t i) {
-        *text = List1->List(i);
+        const DrawNumbers& draw = draws_[std::size_t(i)];
+        if (IsDraw(draw))
+            AssignDrawRecord(*text, i + 1, draw);
+        else
+            *text = List1->List(i);
         return std::string_view(*text);
     };
 }
