@@ -15,6 +15,7 @@
 
 #include "core/history.h"
 #include "core/runtime.h"
+#include "core/tally.h"
 #include "storage/history_file.h"
 #include "ui/form1.h"
 #include "ui/toolkit/units.h"
@@ -330,6 +331,17 @@ double TimePlainLoop(const std::vector<ParsedDraw>& draws, std::size_t n)
     return MsSince(start);
 }
 
+// The counting part of RefreshGraph: the core tally over the parsed draws
+// the window keeps, without the event pump and the window's own work.
+double TimeCountPart(const std::vector<ParsedDraw>& draws)
+{
+    const auto start = Clock::now();
+    Tally tally = StartTally(static_cast<std::int32_t>(draws.size()), "9999");
+    CountLatest(tally, draws);
+    g_sink = tally.table.scale;
+    return MsSince(start);
+}
+
 // ---- The machine ----
 
 std::string Machine()
@@ -499,6 +511,7 @@ private:
             refresh15_.Add(full.TimeRefresh(&paints));
             return15_.Add(full.TimeReturn(&paints));
             plainLoop_.Add(TimePlainLoop(parsed, 9999));
+            countPart_.Add(TimeCountPart(parsed));
             returnEmpty_.Add(empty.TimeReturn(&paints));
             returnLabel_.Add(label.TimeReturn());
         }
@@ -518,9 +531,10 @@ private:
             const QByteArray bytes = FileBytes(bodies_[n]);
             for (int r = 0; r < InProcessRuns(); ++r) {
                 auto start = Clock::now();
-                const storage::Result<storage::HistoryLines> loaded = storage::ReadHistoryFile(path);
+                // What the window's load reads through: the bytes, a view and a parsed draw per line.
+                const storage::Result<storage::HistoryText> loaded = storage::ReadHistoryText(path);
                 const double loadMs = MsSince(start);
-                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.lines.size()) != n)
+                if (loaded.outcome != storage::Outcome::Done || int(loaded.value.views.draws.size()) != n)
                     return Failed("the history of " + std::to_string(n) + " draws did not read back");
                 load_[n].Add(loadMs);
 
@@ -571,6 +585,8 @@ private:
             {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "N = 15", &refresh15_, "ms"},
             {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "plain loop counting the same parsed draws",
              &plainLoop_, "ms"},
+            {"Counting part of it (core tally, no pump), N = 9,999", &countPart_,
+             "plain loop counting the same parsed draws", &plainLoop_, "ms"},
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
              "empty history", &returnEmpty_, "ms"},
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
@@ -648,7 +664,7 @@ private:
     std::map<int, Program> sized_;
     Program xDraws_, bareX_, fontsX_;
     std::vector<int> paintsInRefresh_, paintsInReturn_;
-    Samples refreshAll_, refresh15_, plainLoop_, returnAll_, return15_, returnEmpty_, returnLabel_;
+    Samples refreshAll_, refresh15_, plainLoop_, countPart_, returnAll_, return15_, returnEmpty_, returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
 };
 

@@ -8,6 +8,7 @@
 // these functions only make and take apart its texts.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,20 @@ std::string_view BodyOf(std::string_view record);
 // numbers from 01 to 43, ascending, joined by single spaces, nothing else.
 // Any other line (a hand edit) is kept as it is but counted nowhere.
 bool IsDrawBody(std::string_view body);
+
+// The six numbers of a record, parsed once when it enters the history so
+// that a recount reads small integers instead of text. All zero for a line
+// that is not a draw (IsDrawBody).
+using DrawNumbers = std::array<std::uint8_t, kNumbersPerDraw>;
+DrawNumbers ParseDrawBody(std::string_view body);
+inline bool IsDraw(const DrawNumbers& draw)
+{
+    return draw[0] != 0;
+}
+// The body text of a parsed draw: ParseDrawBody(DrawBodyText(d)) == d.
+std::string DrawBodyText(const DrawNumbers& draw);
+// MakeDrawRecord(sequence, DrawBodyText(draw)) written into out, reusing its
+// storage: a save makes one record after another.
+void AssignDrawRecord(std::string& out, int sequence, const DrawNumbers& draw);
 
 } // namespace kivora

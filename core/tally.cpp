@@ -26,16 +26,33 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n)
     return caption;
 }
 
+namespace {
+
+bool CountDraw(TallyTable& table, const DrawNumbers& draw)
+{
+    if (!IsDraw(draw))
+        return false;
+    for (const std::uint8_t number : draw)
+        ++table.counters[number - 1u];
+    return true;
+}
+
+// n becomes the draws counted; the caption and the scale follow it.
+void FinishTally(Tally& tally, std::int32_t recordCount, std::int32_t asked, std::int32_t counted)
+{
+    tally.n = counted;
+    if (tally.n != asked) // records in the range that are not draws: the caption counts only draws
+        tally.caption = StatusCaption(recordCount, tally.n);
+    const std::int32_t largest = *std::max_element(tally.table.counters.begin(), tally.table.counters.end());
+    // The range may hold no draw at all (hand-edited lines only).
+    tally.table.scale = largest > 0 ? 256.0 / largest : 0.0;
+}
+
+} // namespace
+
 bool CountRecord(TallyTable& table, std::string_view record)
 {
-    const std::string_view body = BodyOf(record);
-    if (!IsDrawBody(body))
-        return false;
-    for (std::size_t offset = 0; offset < kBodyLength; offset += 3) {
-        const int number = (body[offset] - '0') * 10 + (body[offset + 1] - '0');
-        ++table.counters[static_cast<std::size_t>(number - 1)];
-    }
-    return true;
+    return CountDraw(table, ParseDrawBody(BodyOf(record)));
 }
 
 Tally StartTally(std::int32_t recordCount, std::string_view countText)
@@ -50,18 +67,31 @@ void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordA
                  const std::function<void(std::int32_t)>& everyThirty)
 {
     const std::int32_t asked = tally.n;
-    tally.n = 0;
+    std::int32_t counted = 0;
     for (std::int32_t i = recordCount - asked; i <= recordCount - 1; ++i) {
         if (i % 30 == 0 && everyThirty)
             everyThirty(i);
         if (CountRecord(tally.table, recordAt(i)))
-            ++tally.n;
+            ++counted;
     }
-    if (tally.n != asked) // records in the range that are not draws: the caption counts only draws
-        tally.caption = StatusCaption(recordCount, tally.n);
-    const std::int32_t largest = *std::max_element(tally.table.counters.begin(), tally.table.counters.end());
-    // The range may hold no draw at all (hand-edited lines only).
-    tally.table.scale = largest > 0 ? 256.0 / largest : 0.0;
+    FinishTally(tally, recordCount, asked, counted);
+}
+
+void CountLatest(Tally& tally, std::span<const DrawNumbers> draws, const std::function<void(std::int32_t)>& everyThirty)
+{
+    const auto recordCount = static_cast<std::int32_t>(draws.size());
+    const std::int32_t asked = tally.n;
+    std::int32_t counted = 0;
+    std::int32_t i = recordCount - asked;
+    while (i < recordCount) {
+        if (i % 30 == 0 && everyThirty)
+            everyThirty(i);
+        // Up to the next pump without a call or a check in between.
+        const std::int32_t stop = std::min(recordCount, (i / 30 + 1) * 30);
+        for (; i < stop; ++i)
+            counted += CountDraw(tally.table, draws[static_cast<std::size_t>(i)]) ? 1 : 0;
+    }
+    FinishTally(tally, recordCount, asked, counted);
 }
 
 Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,

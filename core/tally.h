@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 // its body is a draw (IsDrawBody); any other record is counted nowhere.
 bool CountRecord(TallyTable& table, std::string_view record);
 
+// The text of record index; the view need only last until the next call.
 using RecordAt = std::function<std::string_view(std::int32_t index)>;
 
 // A tally before counting: N from the box's text (in n) and the status
@@ -46,6 +48,10 @@ Tally StartTally(std::int32_t recordCount, std::string_view countText);
 // everyThirty(i) runs before record i whenever i is a multiple of 30, so a
 // caller can keep its window painting during a long tally.
 void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
+                 const std::function<void(std::int32_t index)>& everyThirty = {});
+// The same count over the parsed draws of the history (ParseDrawBody), one
+// per record: what the window recounts with, since it reads no text.
+void CountLatest(Tally& tally, std::span<const DrawNumbers> draws,
                  const std::function<void(std::int32_t index)>& everyThirty = {});
 // Both steps at once.
 Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,

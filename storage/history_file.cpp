@@ -5,39 +5,88 @@
 
 namespace kivora::storage {
 
-std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws)
+namespace {
+
+// The end of the line that starts at pos: the first CR or LF, or the end.
+// A plain loop: find_first_of over two characters calls memchr per byte.
+std::size_t LineEnd(std::string_view bytes, std::size_t pos)
 {
-    std::vector<std::string> lines;
+    while (pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n')
+        ++pos;
+    return pos;
+}
+
+} // namespace
+
+HistoryViews SplitHistory(std::string_view bytes)
+{
+    HistoryViews history;
+    // A draw's line is 19 bytes: one allocation for a file of draws.
+    history.draws.reserve(bytes.size() / (kBodyLength + 2) + 1);
     std::size_t pos = 0;
     std::int64_t number = 0;
     while (pos < bytes.size()) {
-        std::string_view line = NextPiece(bytes, pos, "\r\n");
+        const std::size_t end = LineEnd(bytes, pos);
+        std::string_view line = bytes.substr(pos, end - pos);
+        pos = end;
+        if (pos < bytes.size() && bytes[pos++] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
         ++number;
         // Byte order marks in front of the first line are not the user's:
         // the save would put them at the start of the file, where the next
         // load drops them, and the lines would not read back the same.
-        while (lines.empty() && SkipByteOrderMark(line).size() != line.size())
+        while (history.draws.empty() && SkipByteOrderMark(line).size() != line.size())
             line = SkipByteOrderMark(line);
         if (line.empty())
             continue;
-        lines.emplace_back(line);
-        if (notDraws && !IsDrawBody(line))
-            notDraws->push_back(number);
+        history.draws.push_back(ParseDrawBody(line));
+        if (!IsDraw(history.draws.back())) {
+            history.otherLines.push_back(line);
+            history.notDraws.push_back(number);
+        }
     }
+    return history;
+}
+
+std::vector<std::string> HistoryLinesOf(const HistoryViews& history)
+{
+    std::vector<std::string> lines;
+    lines.reserve(history.draws.size());
+    auto other = history.otherLines.begin();
+    for (const DrawNumbers& draw : history.draws)
+        lines.push_back(IsDraw(draw) ? DrawBodyText(draw) : std::string(*other++));
     return lines;
+}
+
+std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws)
+{
+    HistoryViews history = SplitHistory(bytes);
+    if (notDraws)
+        *notDraws = std::move(history.notDraws);
+    return HistoryLinesOf(history);
+}
+
+Result<HistoryText> ReadHistoryText(const QString& path)
+{
+    if (!IsOrdinaryFile(path))
+        return {Outcome::Absent, {}, {}};
+    Result<QByteArray> read = ReadWholeFile(path);
+    if (!read.Ok())
+        return {read.outcome, {}, read.reason};
+    HistoryText text;
+    text.bytes = std::move(read.value);
+    text.views = SplitHistory(std::string_view(text.bytes.constData(), static_cast<std::size_t>(text.bytes.size())));
+    return {Outcome::Done, std::move(text), {}};
 }
 
 Result<HistoryLines> ReadHistoryFile(const QString& path)
 {
-    if (!IsOrdinaryFile(path))
-        return {Outcome::Absent, {}, {}};
-    const Result<QByteArray> read = ReadWholeFile(path);
-    if (!read.Ok())
+    Result<HistoryText> read = ReadHistoryText(path);
+    if (read.outcome != Outcome::Done)
         return {read.outcome, {}, read.reason};
-    const QByteArray& bytes = read.value;
     HistoryLines history;
-    history.lines = ParseHistory(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                 &history.notDraws);
+    history.lines = HistoryLinesOf(read.value.views);
+    history.notDraws = std::move(read.value.views.notDraws);
     return {Outcome::Done, std::move(history), {}};
 }
 

@@ -25,12 +25,32 @@ inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
 // not draws in the tool's form (IsDrawBody): they are kept all the same.
 std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws = nullptr);
 
+// The same lines, kept small: the parsed draw of every line (ParseDrawBody,
+// all zero for a line that is not a draw), and only for the lines that are
+// not draws their text, as views into bytes. A draw's line is
+// DrawBodyText of its numbers.
+struct HistoryViews {
+    std::vector<DrawNumbers> draws;           // one per line
+    std::vector<std::string_view> otherLines; // the lines that are not draws, in order
+    std::vector<std::int64_t> notDraws;       // their line numbers, as ParseHistory gives them
+};
+HistoryViews SplitHistory(std::string_view bytes);
+// Every line's text, in order.
+std::vector<std::string> HistoryLinesOf(const HistoryViews& history);
+
 struct HistoryLines {
     std::vector<std::string> lines;
     std::vector<std::int64_t> notDraws; // see ParseHistory
 };
 // The lines (ParseHistory): Done, Absent (an empty history) or Failed.
 Result<HistoryLines> ReadHistoryFile(const QString& path);
+// The file's bytes and the views into them (SplitHistory): what a load keeps
+// no longer than it takes to fill the list.
+struct HistoryText {
+    QByteArray bytes;
+    HistoryViews views;
+};
+Result<HistoryText> ReadHistoryText(const QString& path);
 
 // The body of every record (see BodyOf) followed by CR LF.
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);

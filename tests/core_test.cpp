@@ -272,6 +272,9 @@ void CoreTest::drawRecord()
 
     const std::string made = MakeDrawRecord(sequence, body);
     QCOMPARE(Q(made), record);
+    std::string assigned = "a longer text that was there before";
+    AssignDrawRecord(assigned, sequence, ParseDrawBody(body));
+    QCOMPARE(Q(assigned), record);
     // The body is the record's last 17 characters whatever the width of its number.
     QCOMPARE(Q(BodyOf(made)), record.right(static_cast<qsizetype>(kBodyLength)));
 }
@@ -339,6 +342,15 @@ void CoreTest::countRecord()
     QCOMPARE(CountRecord(table, record.toStdString()), !counted.isEmpty());
     QCOMPARE(Counted(table), counted);
     QCOMPARE(IsDrawBody(BodyOf(record.toStdString())), !counted.isEmpty());
+    // Parsed once, the record holds the same six numbers, or none.
+    QList<int> parsed;
+    for (const std::uint8_t number : ParseDrawBody(BodyOf(record.toStdString())))
+        if (number != 0)
+            parsed << number;
+    QCOMPARE(parsed, counted);
+    // A draw's text is made again from its numbers, byte for byte.
+    if (!counted.isEmpty())
+        QCOMPARE(Q(DrawBodyText(ParseDrawBody(BodyOf(record.toStdString())))), Q(BodyOf(record.toStdString())));
     // Nothing is written beside the counters, not even into the padding.
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }
@@ -437,6 +449,19 @@ void CoreTest::tallyLatestRecords()
         QCOMPARE(tally.table.counters[static_cast<std::size_t>(k)], expected);
     }
     QCOMPARE(tally.table.scale, 256.0 / std::max(lowCount, highCount));
+
+    // The window's recount over the parsed draws: the same pumps and counts.
+    std::vector<DrawNumbers> draws;
+    for (int i = 0; i < kRecords; ++i)
+        draws.push_back(ParseDrawBody(i < 85 ? "01 02 03 04 05 06" : "38 39 40 41 42 43"));
+    Tally parsed = StartTally(kRecords, countText.toStdString());
+    QList<int> parsedPumps;
+    CountLatest(parsed, draws, [&](std::int32_t i) { parsedPumps << i; });
+    QCOMPARE(parsedPumps, pumped);
+    QCOMPARE(parsed.n, tally.n);
+    QCOMPARE(parsed.caption, tally.caption);
+    QVERIFY(parsed.table.counters == tally.table.counters);
+    QCOMPARE(parsed.table.scale, tally.table.scale);
 }
 
 void CoreTest::tallyScale_data()
@@ -475,6 +500,17 @@ void CoreTest::tallyScale()
     QCOMPARE(Q(tally.caption), caption);
     QCOMPARE(Counted(tally.table), counted);
     QCOMPARE(tally.table.scale, scale);
+
+    // Parsed once, as the window keeps them: a hand edit parses to no draw.
+    std::vector<DrawNumbers> draws;
+    for (const std::string& text : texts)
+        draws.push_back(ParseDrawBody(BodyOf(text)));
+    Tally parsed = StartTally(count, "15");
+    CountLatest(parsed, draws);
+    QCOMPARE(parsed.n, tally.n);
+    QCOMPARE(Q(parsed.caption), caption);
+    QCOMPARE(Counted(parsed.table), counted);
+    QCOMPARE(parsed.table.scale, scale);
 }
 
 void CoreTest::firstBarLeft_data()

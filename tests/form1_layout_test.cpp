@@ -33,6 +33,25 @@ void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
     form.Com1->Widget()->click();
 }
 
+// Counts the paint events of one window and the widgets on it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (const auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_)
+                ++paints;
+        return false;
+    }
+
+private:
+    const QWidget* window_;
+};
+
 } // namespace
 
 class Form1LayoutTest : public QObject {
@@ -49,6 +68,7 @@ private slots:
     void tallyLeavesTheFocusWhereItWas();
     void timersWaitForTheTallyToEnd();
     void statusLineIsSetBeforeTheCount();
+    void aShortTallyPaintsTheWindowOnceAfterIt();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
     void closeFlows_data();
@@ -320,6 +340,28 @@ void Form1LayoutTest::statusLineIsSetBeforeTheCount()
         &form, [&] { seenWhileCounting = form.LabSta->Caption(); }, Qt::QueuedConnection);
     form.Text2->SetText("40");
     QCOMPARE(seenWhileCounting, QStringLiteral(" 100件中、最新 40件を集計"));
+}
+
+// A tally that ends within a frame must not paint the old chart half-way,
+// and the paint it held back must come after it, with later ones as usual.
+void Form1LayoutTest::aShortTallyPaintsTheWindowOnceAfterIt()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText("9999"); // every draw
+    QCoreApplication::processEvents();
+    const int fortyThrees = form.LabTotal[42].Caption().toInt();
+    PaintCounter counter(&form);
+
+    AddDrawThroughBoxes(form, {"38", "39", "40", "41", "42", "43"}); // boxes cleared, a list item, a recount
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(form.LabTotal[42].Caption().toInt(), fortyThrees + 1);
+    QTRY_VERIFY(counter.paints > 0);
+
+    const int before = counter.paints;
+    form.LabSta->SetCaption(QStringLiteral(" painted later"));
+    QTRY_VERIFY(counter.paints > before);
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()

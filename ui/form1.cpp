@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+
 namespace kivora {
 
 using namespace toolkit;
@@ -193,14 +195,20 @@ void Form1::AddDraw()
     for (int i = 0; i < kNumbersPerDraw; ++i)
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
-    List1->AddItem(MakeDrawRecord(n + 1, JoinRecordBody(ascending)));
+    const std::string body = JoinRecordBody(ascending);
+    draws_.push_back(ParseDrawBody(body));
+    // A draw is made on demand from its numbers (the item source); a body that is none keeps its text.
+    List1->AddItem(IsDraw(draws_.back()) ? std::string() : MakeDrawRecord(n + 1, body));
     List1->SetListIndex(n);
 }
 
 void Form1::DeleteSelectedDraw()
 {
     Com1->SetTag("*");
-    List1->RemoveItem(List1->ListIndex());
+    const int index = List1->ListIndex();
+    List1->RemoveItem(index);
+    if (index >= 0 && std::size_t(index) < draws_.size())
+        draws_.erase(draws_.begin() + index);
     List1->SetListIndex(-1);
 }
 
@@ -214,7 +222,7 @@ void Form1::RefreshGraph()
     // Shown before the count: a long tally keeps the window painting.
     LabSta->SetCaption(QString::fromStdString(tally.caption));
     const std::string shown = tally.caption;
-    CountLatest(tally, recordCount, HistoryRecords(), [this](std::int32_t) { DoEvents(); });
+    CountLatest(tally, draws_, [this](std::int32_t) { DoEvents(); });
     if (tally.caption != shown)
         LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
@@ -367,7 +375,15 @@ void Form1::sMenu_Click(int /*index*/)
 
 RecordAt Form1::HistoryRecords() const
 {
-    return [this](std::int32_t i) { return std::string_view(List1->List(i)); };
+    // A draw's text is made on demand, into one buffer: each view stays valid until the next call.
+    return [this, text = std::make_shared<std::string>()](std::int32_t i) {
+        const DrawNumbers& draw = draws_[std::size_t(i)];
+        if (IsDraw(draw))
+            AssignDrawRecord(*text, i + 1, draw);
+        else
+            *text = List1->List(i);
+        return std::string_view(*text);
+    };
 }
 
 QString Form1::SettingsPath() const
@@ -427,7 +443,7 @@ bool Form1::SaveSettings(QString* error)
 bool Form1::LoadHistory()
 {
     const QString path = PathToRead(storage::kHistoryFileName);
-    const storage::Result<storage::HistoryLines> loaded = storage::ReadHistoryFile(path);
+    storage::Result<storage::HistoryText> loaded = storage::ReadHistoryText(path);
     if (!loaded.Ok()) {
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」を読み込めませんでした。\n理由: %2\n\n"
@@ -436,27 +452,30 @@ bool Form1::LoadHistory()
                kOkOnly | kCritical, app_.title);
         return false;
     }
-    if (!loaded.value.notDraws.empty()) {
+    storage::HistoryViews& history = loaded.value.views;
+    if (!history.notDraws.empty()) {
         constexpr std::size_t kNamed = 5;
         QStringList named;
-        for (std::size_t i = 0; i < loaded.value.notDraws.size() && i < kNamed; ++i)
-            named << QString::number(loaded.value.notDraws[i]);
-        const QString more = loaded.value.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
+        for (std::size_t i = 0; i < history.notDraws.size() && i < kNamed; ++i)
+            named << QString::number(history.notDraws[i]);
+        const QString more = history.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
         MsgBox(nullptr,
                QStringLiteral("データファイル「%1」に、抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に"
                               "2 けたで並べたもの）でない行が %2 行あります（%3 行目%4）。\n\n"
                               "これらの行は集計に含めず、そのまま残します。")
                    .arg(QDir::toNativeSeparators(path))
-                   .arg(loaded.value.notDraws.size())
+                   .arg(history.notDraws.size())
                    .arg(named.join(QStringLiteral("、")), more),
                kOkOnly | kExclamation, app_.title);
     }
-    std::vector<std::string> records;
-    const std::vector<std::string>& lines = loaded.value.lines;
-    records.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
-    List1->AddItems(std::move(records));
+    // Only a line that is not a draw keeps a text of its own; a draw's is
+    // made from its numbers when shown (the item source), byte for byte the same.
+    draws_ = std::move(history.draws);
+    List1->AddSourceItems(int(draws_.size()));
+    auto other = history.otherLines.begin();
+    for (std::size_t i = 0; i < draws_.size(); ++i)
+        if (!IsDraw(draws_[i]))
+            List1->SetList(int(i), MakeDrawRecord(int(i + 1), *other++));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
 }

@@ -49,6 +49,13 @@ Form1::Form1(AppInfo app) : app_(std::move(app))
     SetTabOrder();
     CreateMenus();
     ConnectHandlers();
+    // A draw's record is made from its numbers when it is shown or read;
+    // only a line that is not a draw keeps its own text.
+    List1->SetItemSource([this](int row) {
+        std::string record;
+        AssignDrawRecord(record, row + 1, draws_[std::size_t(row)]);
+        return record;
+    });
 }
 
 // Every control belongs to the window or to Frame1 and goes with it.

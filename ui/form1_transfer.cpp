@@ -112,12 +112,13 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     if (MsgBox(this, question, kYesNo | kQuestion, app_.title) != kYes)
         return;
 
-    std::vector<std::string> records;
-    records.reserve(offered.size());
-    for (std::size_t i = 0; i < offered.size(); ++i)
-        records.push_back(MakeDrawRecord(count + int(i) + 1, storage::RecordBodyOf(offered[i])));
+    // Numbered on from the last record, as AddDraw numbers them: the list makes
+    // each draw's text from its numbers, kept in step with the parsed draws.
+    draws_.reserve(draws_.size() + offered.size());
+    for (const storage::Draw& draw : offered)
+        draws_.push_back(ParseDrawBody(storage::RecordBodyOf(draw)));
     Com1->SetTag("*");
-    List1->AddItems(std::move(records));
+    List1->AddSourceItems(int(offered.size()));
     List1->SetListIndex(List1->ListCount() - 1);
     RefreshGraph();
 }

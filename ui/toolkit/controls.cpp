@@ -3,6 +3,7 @@
 #include "ui/toolkit/units.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QApplication>
 #include <QCursor>
@@ -354,14 +355,35 @@ class ListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    std::vector<std::string> items;
+    // Null for an empty text: a list of a million items made by the source
+    // costs a pointer each, not a string.
+    using Item = std::unique_ptr<std::string>;
+    std::vector<Item> items;
+    std::function<std::string(int row)> source;
     int rowHeight = 0;
 
-    void Insert(std::vector<std::string>::iterator at, std::string item)
+    static Item Hold(std::string text)
+    {
+        return text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+    }
+    std::string Text(int row) const
+    {
+        const Item& item = items.at(std::size_t(row));
+        return item ? *item : source ? source(row) : std::string();
+    }
+
+    // Where a sorted list takes item: after every item whose text is not greater.
+    std::vector<Item>::iterator SortedPlace(const std::string& item)
+    {
+        return std::upper_bound(items.begin(), items.end(), item, [](const std::string& text, const Item& held) {
+            return held && text < *held;
+        }); // nothing is below
+    }
+    void Insert(std::vector<Item>::iterator at, std::string item)
     {
         const int row = int(at - items.begin());
         beginInsertRows({}, row, row);
-        items.insert(at, std::move(item));
+        items.insert(at, Hold(std::move(item)));
         endInsertRows();
     }
     void Append(std::vector<std::string> more)
@@ -370,8 +392,25 @@ public:
             return;
         const int first = int(items.size());
         beginInsertRows({}, first, first + int(more.size()) - 1);
-        items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        items.reserve(items.size() + more.size());
+        for (std::string& text : more)
+            items.push_back(Hold(std::move(text)));
         endInsertRows();
+    }
+    void AppendEmpty(int count)
+    {
+        if (count <= 0)
+            return;
+        const int first = int(items.size());
+        beginInsertRows({}, first, first + count - 1);
+        items.resize(items.size() + std::size_t(count));
+        endInsertRows();
+    }
+    void Set(int row, std::string text)
+    {
+        items.at(std::size_t(row)) = Hold(std::move(text));
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
     void Remove(int row)
     {
@@ -392,7 +431,7 @@ public:
         if (!index.isValid() || index.row() >= int(items.size()))
             return {};
         if (role == Qt::DisplayRole)
-            return QString::fromUtf8(items[std::size_t(index.row())]);
+            return QString::fromStdString(Text(index.row()));
         if (role == Qt::SizeHintRole && rowHeight > 0)
             return QSize(1, rowHeight);
         return {};
@@ -446,8 +485,7 @@ ListBox::~ListBox() = default;
 
 void ListBox::AddItem(std::string item)
 {
-    auto& items = model_->items;
-    const auto at = sorted_ ? std::upper_bound(items.begin(), items.end(), item) : items.end();
+    const auto at = sorted_ ? model_->SortedPlace(item) : model_->items.end();
     model_->Insert(at, std::move(item));
 }
 
@@ -472,9 +510,24 @@ int ListBox::ListCount() const
     return int(model_->items.size());
 }
 
-const std::string& ListBox::List(int index) const
+std::string ListBox::List(int index) const
 {
-    return model_->items.at(std::size_t(index));
+    return model_->Text(index);
+}
+
+void ListBox::SetItemSource(std::function<std::string(int row)> source)
+{
+    model_->source = std::move(source);
+}
+
+void ListBox::AddSourceItems(int count)
+{
+    model_->AppendEmpty(count);
+}
+
+void ListBox::SetList(int index, std::string item)
+{
+    model_->Set(index, std::move(item));
 }
 
 int ListBox::ListIndex() const

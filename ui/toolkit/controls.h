@@ -144,7 +144,9 @@ private:
 class ListModel;
 
 // A list box whose items are the one copy of their texts (byte strings shown
-// as UTF-8). The right and middle buttons never change the selection.
+// as UTF-8), or, with an item source, made on demand: an item added as an
+// empty text shows and reads as source(row), so a long list keeps no string
+// per item. The right and middle buttons never change the selection.
 class ListBox : private QListView, public WindowedControl {
 public:
     explicit ListBox(QWidget* parent, bool sorted = false);
@@ -157,10 +159,13 @@ public:
     void RemoveItem(int index);
     void Clear();
     int ListCount() const;
-    const std::string& List(int index) const;
-    int ListIndex() const;              // -1 when nothing is selected
-    void SetListIndex(int index);       // selects and shows the item; -1 selects nothing
-    int ItemAt(float x, float y) const; // the item under a MouseUp point, -1 for none
+    std::string List(int index) const;
+    void SetItemSource(std::function<std::string(int row)> source);
+    void AddSourceItems(int count);            // appends count items made by the source (not sorted)
+    void SetList(int index, std::string item); // replaces an item's text; empty: made by the source
+    int ListIndex() const;                     // -1 when nothing is selected
+    void SetListIndex(int index);              // selects and shows the item; -1 selects nothing
+    int ItemAt(float x, float y) const;        // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
 

@@ -28,6 +28,9 @@ namespace kivora::toolkit {
 
 namespace {
 
+// One frame of a 60 Hz screen: no pass of the pump shows anything sooner.
+constexpr qint64 kFrameMs = 16;
+
 bool IsUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -366,11 +369,19 @@ int Window::WindowState() const
 // refused. Enabled = true wakes the event loop, since input held in the
 // platform's own queue (X11) would otherwise wait for the next X event
 // while, say, the scroll arrow it should stop keeps repeating.
+//
+// A tally that ends within a frame has nothing to show half-way: the window
+// is painted once, after it, not once with the old chart and again with the
+// new. Every pass of its pump still takes up whatever else was posted.
 
 bool Window::HeldBack(QObject* watched, QEvent* event)
 {
     if (inputEnabled_)
         return false;
+    if (event->type() == QEvent::UpdateRequest && watched == this && !disabledFor_.hasExpired(kFrameMs)) {
+        paintHeld_ = true;
+        return true;
+    }
     if (event->type() == QEvent::Close && watched == this) {
         event->ignore();
         QTimer::singleShot(0, this, &QWidget::close);
@@ -383,6 +394,14 @@ void Window::SetEnabled(bool enabled)
 {
     const bool wasBlocked = !inputEnabled_;
     inputEnabled_ = enabled;
+    if (!enabled && !wasBlocked) {
+        disabledFor_.start();
+    }
+    if (enabled && paintHeld_) {
+        // The repaint manager posts no second request while one is out: this one stands for the held one.
+        paintHeld_ = false;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
     if (enabled && wasBlocked)
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -65,7 +66,8 @@ public:
     void SetAccessKey(const QString& labelCaption, TextBox* box);
 
     // Handles pending window messages (painting among them); while the
-    // window is disabled, no user input (see window.cpp).
+    // window is disabled, no user input, and at most one pass a frame
+    // (see window.cpp).
     void DoEvents();
 
     // 1: files dropped onto the window or any of its controls raise
@@ -142,6 +144,8 @@ private:
     std::optional<double> centredAbove_; // set while the position comes from Centre
     bool frameSeen_ = false;
     bool inputEnabled_ = true;
+    QElapsedTimer disabledFor_; // since Enabled became false
+    bool paintHeld_ = false;    // a paint of the window waits for Enabled = true
     bool activated_ = false;
     int oleDropMode_ = 0;
     QPointer<QPushButton> defaultButton_;
