@@ -9,14 +9,6 @@ namespace kivora {
 
 namespace {
 
-// How often the record holds number, read exactly as the tally reads it.
-std::int32_t Occurrences(std::string_view record, int number)
-{
-    TallyTable table;
-    CountRecord(table, record);
-    return table.counters[static_cast<std::size_t>(number - 1)];
-}
-
 // count / n in percent with one decimal, halves rounded up; integer
 // arithmetic keeps the text independent of the C locale and of binary
 // rounding ("6.3" for 1 of 16, not "6.2").
@@ -50,9 +42,10 @@ ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, 
 
     std::int32_t drawsAfter = 0; // draws newer than record i
     for (std::int32_t i = recordCount - 1; i >= 0; --i) {
-        const std::string_view record = recordAt(i);
-        const bool draw = IsDrawBody(BodyOf(record));
-        const std::int32_t here = draw ? Occurrences(record, number) : 0;
+        // Read as the tally reads it (CountRecord): a line that is no draw holds no number.
+        const DrawNumbers numbers = ParseDrawBody(BodyOf(recordAt(i)));
+        const bool draw = IsDraw(numbers);
+        const std::int32_t here = draw && std::find(numbers.begin(), numbers.end(), number) != numbers.end() ? 1 : 0;
         if (i >= recordCount - asked) {
             facts.count += here;
             facts.n += draw ? 1 : 0;
