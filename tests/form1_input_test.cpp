@@ -229,38 +229,25 @@ struct PopupSeen {
 PopupSeen WatchPopup(const QString& answer, const std::function<void()>& gesture)
 {
     PopupSeen seen;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer.stop();
-        seen.shown = true;
-        seen.at = menu->pos();
+    const auto respond = [&](QMenu& menu) {
+        seen.at = menu.pos();
         seen.pointer = QCursor::pos();
-        for (const QAction* action : menu->actions())
+        for (const QAction* action : menu.actions())
             seen.items << action->text();
-        if (answer == QLatin1String("click") && !menu->actions().isEmpty())
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+        if (answer == QLatin1String("click") && !menu.actions().isEmpty())
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions().front()).center());
         else if (answer == QLatin1String("D"))
-            QTest::keyClick(menu, Qt::Key_D);
+            QTest::keyClick(&menu, Qt::Key_D);
         else if (answer == QLatin1String("Enter")) {
-            QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
-            if (menu->isVisible())
-                menu->close(); // the Enter went elsewhere: no hanging menu
+            QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+            if (menu.isVisible())
+                menu.close(); // the Enter went elsewhere: no hanging menu
         }
         else
-            QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    timer.start();
-    gesture();
-    timer.stop();
-    if (QWidget* left = QApplication::activePopupWidget()) { // opened without waiting for an answer
-        seen.shown = true;
-        left->close();
-    }
+            QTest::keyClick(&menu, Qt::Key_Escape);
+    };
+    seen.shown = WhenPopupOpens(respond, gesture);
     return seen;
 }
 

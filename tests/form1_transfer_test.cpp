@@ -91,23 +91,12 @@ void DropFile(Form1& form, const QString& path, QPoint at)
 QStringList MenuItems(const std::function<void()>& gesture, Qt::Key key = Qt::Key_Escape)
 {
     QStringList items;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer.stop();
-        for (const QAction* action : menu->actions())
+    const auto respond = [&](QMenu& menu) {
+        for (const QAction* action : menu.actions())
             items << action->text();
-        QTest::keyClick(menu, key);
-    });
-    timer.start();
-    gesture();
-    QTest::qWait(20); // a menu would have opened by now
-    timer.stop();
-    if (QWidget* left = QApplication::activePopupWidget())
-        left->close();
+        QTest::keyClick(&menu, key);
+    };
+    WhenPopupOpens(respond, gesture, /*settleMs=*/20); // a menu would have opened by then
     return items;
 }
 

@@ -10,11 +10,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,35 @@ inline QPoint ArrowCentre(QScrollBar* bar, QStyle::SubControl arrow)
     QStyleOptionSlider option;
     (bar->*&Opened::initStyleOption)(&option);
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).center();
+}
+
+// Runs gesture; the pop-up menu it opens is handed to answer (which picks
+// an item or closes it). Waits settleMs for a menu after the gesture; a menu
+// still open then is closed. True when a menu opened.
+inline bool WhenPopupOpens(const std::function<void(QMenu& menu)>& answer, const std::function<void()>& gesture,
+                           int settleMs = 0)
+{
+    bool shown = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        timer.stop();
+        shown = true;
+        answer(*menu);
+    });
+    timer.start();
+    gesture();
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
+    timer.stop();
+    if (QWidget* left = QApplication::activePopupWidget()) { // opened without waiting for an answer
+        shown = true;
+        left->close();
+    }
+    return shown;
 }
 
 class FormFixture {
