@@ -82,6 +82,13 @@ public:
     ~YesToEveryBox() { toolkit::ForgetMsgBoxAnswers(); }
 };
 
+// The history a save is about to replace, as kvr.dat in the folder.
+bool PutOldHistory(const QString& folder)
+{
+    QFile file(QDir(folder).filePath("kvr.dat"));
+    return file.open(QIODevice::WriteOnly) && file.write(OldHistory()) == OldHistory().size();
+}
+
 QStringList Entries(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -148,9 +155,7 @@ void KillTest::killedAtRandomMoments()
     for (int k = 0; k < kills; ++k) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile file(dir.filePath("kvr.dat"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OldHistory()) == OldHistory().size());
-        file.close();
+        QVERIFY(PutOldHistory(dir.path()));
 
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -194,9 +199,7 @@ void KillTest::killedAtSystemCalls()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath("kvr.dat"));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OldHistory()) == OldHistory().size());
-    file.close();
+    QVERIFY(PutOldHistory(dir.path()));
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
