@@ -6,6 +6,7 @@
 #include "core/chart.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -151,7 +152,12 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     // them; the IPA fonts stand in only where they are missing.
     if (!QFontDatabase::families().contains(QStringLiteral("MS UI Gothic")))
         QCOMPARE(QFontInfo(font).family(), family);
+    // An installed face by its own name: a missing one would send every
+    // load of the font through the system's fallback search.
+    QVERIFY2(QFontDatabase::families().contains(font.family()), qPrintable(font.family()));
     QCOMPARE(font.pixelSize(), pixelSize);
+    // Message boxes and menus speak in the window's font.
+    QCOMPARE(QApplication::font(), form.font());
 }
 
 void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()

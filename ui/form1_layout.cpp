@@ -68,7 +68,7 @@ void Form1::CreateWindowFrame()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(716, 418);
-    setFont(MakeFont(kUiGothic, 9));
+    SetFont(MakeFont(kUiGothic, 9));
     setAutoFillBackground(true);
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/kivora-32.png"), QSize(32, 32));

@@ -1,8 +1,11 @@
 #include "ui/toolkit/units.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -27,9 +30,39 @@ QColor ColorOf(std::uint32_t value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+namespace {
+
+// The layout's face where it is installed, else its first installed stand-in
+// (UseJapanese names them), decided once a face: a font that asks for a
+// missing face sends every load through the system's whole fallback search.
+QString InstalledFamily(const QString& family)
+{
+    static QHash<QString, QString> chosen;
+    const auto known = chosen.constFind(family);
+    if (known != chosen.constEnd())
+        return *known;
+    const QStringList installed = QFontDatabase::families();
+    const auto spelled = [&installed](const QString& face) {
+        const auto at = std::find_if(installed.begin(), installed.end(), [&face](const QString& name) {
+            return name.compare(face, Qt::CaseInsensitive) == 0;
+        });
+        return at == installed.end() ? QString() : *at;
+    };
+    QString use = spelled(family);
+    const QStringList standIns = QFont::substitutes(family);
+    for (auto standIn = standIns.begin(); use.isEmpty() && standIn != standIns.end(); ++standIn)
+        use = spelled(*standIn);
+    if (use.isEmpty())
+        use = family; // nothing installed: the system's own fallback decides
+    chosen.insert(family, use);
+    return use;
+}
+
+} // namespace
+
 QFont MakeFont(const QString& family, double points, bool bold, bool italic)
 {
-    QFont font(family);
+    QFont font(InstalledFamily(family));
     font.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
     font.setBold(bold);
     font.setItalic(italic);

@@ -390,6 +390,12 @@ bool Window::HeldBack(QObject* watched, QEvent* event)
     return IsUserInput(event->type());
 }
 
+void Window::SetFont(const QFont& font)
+{
+    QApplication::setFont(font);
+    setFont(font);
+}
+
 void Window::SetEnabled(bool enabled)
 {
     const bool wasBlocked = !inputEnabled_;

@@ -55,6 +55,10 @@ public:
     // window larger than the screen area it stands on (a position saved on
     // a monitor that is gone, or at another display scale).
     bool OnAScreen() const;
+    // The window's font is the program's too: its message boxes and menus
+    // use it, and a line editor lays out its first text in it before it
+    // takes its own (one face fewer to load at start).
+    void SetFont(const QFont& font);
     bool Enabled() const { return inputEnabled_; }
     void SetEnabled(bool enabled);
     void SetDefaultButton(CommandButton* button);
