@@ -26,6 +26,18 @@ HistoryViews SplitHistory(std::string_view bytes)
     std::size_t pos = 0;
     std::int64_t number = 0;
     while (pos < bytes.size()) {
+        // Nearly every line is a draw in the tool's own form and CR LF; a
+        // draw holds no line break, so such a line needs no search for its end.
+        if (bytes.size() - pos >= kBodyLength + 2 && bytes[pos + kBodyLength] == '\r'
+            && bytes[pos + kBodyLength + 1] == '\n') {
+            const DrawNumbers draw = ParseDrawBody(bytes.substr(pos, kBodyLength));
+            if (IsDraw(draw)) {
+                history.draws.push_back(draw);
+                pos += kBodyLength + 2;
+                ++number;
+                continue;
+            }
+        }
         const std::size_t end = LineEnd(bytes, pos);
         std::string_view line = bytes.substr(pos, end - pos);
         pos = end;
