@@ -471,11 +471,17 @@ bool Form1::LoadHistory()
     // Only a line that is not a draw keeps a text of its own; a draw's is
     // made from its numbers when shown (the item source), byte for byte the same.
     draws_ = std::move(history.draws);
-    List1->AddSourceItems(int(draws_.size()));
+    std::vector<std::pair<int, std::string>> ownTexts;
     auto other = history.otherLines.begin();
     for (std::size_t i = 0; i < draws_.size(); ++i)
         if (!IsDraw(draws_[i]))
-            List1->SetList(int(i), MakeDrawRecord(int(i + 1), *other++));
+            ownTexts.emplace_back(int(i), MakeDrawRecord(int(i + 1), *other++));
+    // The file's bytes go before the list grows: with them gone a long
+    // history's start needs about half the memory at its peak.
+    loaded.value = {};
+    List1->AddSourceItems(int(draws_.size()));
+    for (auto& [row, text] : ownTexts)
+        List1->SetList(row, std::move(text));
     List1->SetListIndex(List1->ListCount() - 1);
     return true;
 }
