@@ -92,7 +92,8 @@ std::string Format(double v)
     char text[32];
     if (!std::isfinite(v))
         return "—";
-    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : v >= 0.1 ? "%.2f" : "%.4f", v);
+    const double size = std::fabs(v); // a difference of medians may fall below zero
+    std::snprintf(text, sizeof text, size >= 100 ? "%.0f" : size >= 10 ? "%.1f" : size >= 0.1 ? "%.2f" : "%.4f", v);
     return text;
 }
 
@@ -621,13 +622,28 @@ private:
                         Format(row.kivora->Median() / row.base->Median()).c_str());
 
         // Linear growth shows as a constant cost per draw down each column.
-        std::printf("\n| Draws | start − empty start, µs a draw | peak RSS − empty, bytes a draw | "
-                    "load, ns a draw | save, ns a draw |\n|---|---|---|---|---|\n");
+        // The start of a history with any draws also paints a chart with
+        // bars, a fixed cost the empty start has not, so the added cost
+        // since the row above is the one to read for growth.
+        std::printf("\n| Draws | start − empty start, µs a draw | start, µs a draw added since the row above | "
+                    "peak RSS − empty, bytes a draw | peak RSS, bytes a draw added since the row above | "
+                    "load, ns a draw | save, ns a draw |\n|---|---|---|---|---|---|---|\n");
+        int before = 0;
+        double msBefore = sizedEmpty_.ms.Median();
+        double mibBefore = sizedEmpty_.mib.Median();
         for (const auto& [n, program] : sized_) {
-            const double startUs = (program.ms.Median() - sizedEmpty_.ms.Median()) * 1000.0 / n;
-            const double bytes = (program.mib.Median() - sizedEmpty_.mib.Median()) * 1024.0 * 1024.0 / n;
-            std::printf("| %d | %s | %s | %s | %s |\n", n, Format(startUs).c_str(), Format(bytes).c_str(),
+            const double ms = program.ms.Median();
+            const double mib = program.mib.Median();
+            const double startUs = (ms - sizedEmpty_.ms.Median()) * 1000.0 / n;
+            const double addedUs = (ms - msBefore) * 1000.0 / (n - before);
+            const double bytes = (mib - sizedEmpty_.mib.Median()) * 1024.0 * 1024.0 / n;
+            const double addedBytes = (mib - mibBefore) * 1024.0 * 1024.0 / (n - before);
+            std::printf("| %d | %s | %s | %s | %s | %s | %s |\n", n, Format(startUs).c_str(), Format(addedUs).c_str(),
+                        Format(bytes).c_str(), Format(addedBytes).c_str(),
                         Format(load_.at(n).Median() * 1e6 / n).c_str(), Format(save_.at(n).Median() * 1e6 / n).c_str());
+            before = n;
+            msBefore = ms;
+            mibBefore = mib;
         }
         std::printf("\n");
         for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
