@@ -332,6 +332,24 @@ double TimePlainLoop(const std::vector<ParsedDraw>& draws, std::size_t n)
     return MsSince(start);
 }
 
+// The floor of a recount that keeps the event pump at every 30th record:
+// the plain loop, and Qt's pump run there with nothing waiting, as the
+// window runs it while a tally holds input back.
+double TimePlainLoopWithPump(const std::vector<ParsedDraw>& draws, std::size_t n)
+{
+    const auto start = Clock::now();
+    std::array<std::int32_t, 43> counters{};
+    for (std::size_t i = draws.size() - std::min(n, draws.size()); i < draws.size(); ++i) {
+        if (i % 30 == 0)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        for (std::uint8_t number : draws[i])
+            ++counters[number - 1u];
+    }
+    const std::int32_t largest = *std::max_element(counters.begin(), counters.end());
+    g_sink = largest > 0 ? 256.0 / largest : 0.0;
+    return MsSince(start);
+}
+
 // The counting part of RefreshGraph: the core tally over the parsed draws
 // the window keeps, without the event pump and the window's own work.
 double TimeCountPart(const std::vector<ParsedDraw>& draws)
@@ -512,6 +530,7 @@ private:
             refresh15_.Add(full.TimeRefresh(&paints));
             return15_.Add(full.TimeReturn(&paints));
             plainLoop_.Add(TimePlainLoop(parsed, 9999));
+            plainLoopPumped_.Add(TimePlainLoopWithPump(parsed, 9999));
             countPart_.Add(TimeCountPart(parsed));
             returnEmpty_.Add(empty.TimeReturn(&paints));
             returnLabel_.Add(label.TimeReturn());
@@ -586,6 +605,8 @@ private:
             {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "N = 15", &refresh15_, "ms"},
             {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "plain loop counting the same parsed draws",
              &plainLoop_, "ms"},
+            {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_,
+             "the plain loop with Qt's event pump, nothing waiting, at every 30th draw", &plainLoopPumped_, "ms"},
             {"Counting part of it (core tally, no pump), N = 9,999", &countPart_,
              "plain loop counting the same parsed draws", &plainLoop_, "ms"},
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
@@ -680,7 +701,7 @@ private:
     std::map<int, Program> sized_;
     Program xDraws_, bareX_, fontsX_;
     std::vector<int> paintsInRefresh_, paintsInReturn_;
-    Samples refreshAll_, refresh15_, plainLoop_, countPart_, returnAll_, return15_, returnEmpty_, returnLabel_;
+    Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_, returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
 };
 
