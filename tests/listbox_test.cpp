@@ -87,6 +87,7 @@ private slots:
     void removeRow_data();
     void removeRow();
     void paintedRowsFollowTheScroll();
+    void placesHoldBeforeTheEventLoopRuns();
 };
 
 void ListBoxTest::scrollRange_data()
@@ -299,6 +300,23 @@ void ListBoxTest::paintedRowsFollowTheScroll()
         reference->Widget()->viewport()->update();
         QTRY_COMPARE(RowsOnScreen(box->Widget()), RowsOnScreen(reference->Widget()));
     }
+}
+
+void ListBoxTest::placesHoldBeforeTheEventLoopRuns()
+{
+    // As the window loads its history: rows added and the newest selected,
+    // the window not shown yet and no event handled in between. The scroll
+    // bar that the rows call for must already take its width from the rows.
+    QWidget window;
+    ListBox* box = MakeList(&window, 504, 6);
+    QListView* view = box->Widget();
+    QCOMPARE(view->verticalScrollBar()->value(), 1);
+    QCOMPARE(view->visualRect(view->model()->index(5, 0)), QRect(0, 60, 188, 15));
+
+    // Five rows fit: the bar goes and the rows widen, once a place is asked for.
+    box->RemoveItem(5);
+    QCOMPARE(view->visualRect(view->model()->index(4, 0)), QRect(0, 60, 202, 15));
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(ListBoxTest)
