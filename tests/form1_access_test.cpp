@@ -1,11 +1,13 @@
 // What the window tells beyond its look: the accessible tree (named
 // controls, the status line, the chart as 43 items, the events after a
-// tally), the tooltip of each chart column, and the spinner's focus mark.
+// tally, the history's rows), the tooltip of each chart column, and the
+// spinner's focus mark.
 
 #include "form_fixture.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 using namespace kivora;
@@ -42,6 +44,7 @@ QAccessibleInterface* Chart(Form1& form)
 struct EventSeen {
     QObject* object;
     QAccessible::Event type;
+    int child;
 };
 std::vector<EventSeen>* g_events = nullptr;
 
@@ -52,7 +55,7 @@ std::vector<EventSeen> EventsDuring(const std::function<void()>& action)
     const QAccessible::UpdateHandler previous =
         QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             if (g_events)
-                g_events->push_back({event->object(), event->type()});
+                g_events->push_back({event->object(), event->type(), event->child()});
         });
     action();
     QAccessible::installUpdateHandler(previous);
@@ -77,6 +80,8 @@ private slots:
     void controlsAreNamed();
     void statusLineAndChartAreReadable();
     void aTallyIsAnnounced();
+    void historyRowsAreReadable();
+    void historyRowChangesAreTold();
     void columnTooltip_data();
     void columnTooltip();
     void hoverFindsTheColumn_data();
@@ -193,6 +198,81 @@ void Form1AccessTest::aTallyIsAnnounced()
     // The same tally again changes nothing and tells nothing.
     const std::vector<EventSeen> again = EventsDuring([&] { form.RefreshGraph(); });
     QVERIFY(again.empty());
+}
+
+namespace {
+
+// Forty draws, 0001 .. 0040.
+QByteArray FortyDraws()
+{
+    QByteArray history;
+    for (int i = 0; i < 40; ++i)
+        history += "05 09 17 23 38 41\r\n";
+    return history;
+}
+
+} // namespace
+
+void Form1AccessTest::historyRowsAreReadable()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", FortyDraws());
+    Form1& form = fixture.Start();
+    QListView* view = form.List1->Widget();
+    QAccessibleTableInterface* rows = Accessible(view)->tableInterface();
+    QVERIFY(rows);
+    QCOMPARE(rows->rowCount(), 40);
+
+    // Where each row is on the screen, and the row at a point, wherever the
+    // list is scrolled: at start (the newest at the bottom), at the top, between.
+    const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+    for (int top : {35, 0, 17}) {
+        view->verticalScrollBar()->setValue(top);
+        for (int row : {top, top + 2, top + 4}) {
+            QAccessibleInterface* cell = rows->cellAt(row, 0);
+            QVERIFY(cell);
+            QCOMPARE(cell->rect(), QRect(origin + QPoint(0, 15 * (row - top)), QSize(view->viewport()->width(), 15)));
+            QCOMPARE(cell->text(QAccessible::Name), QString::fromStdString(form.List1->List(row)));
+            QVERIFY(!cell->state().invisible);
+            const QPoint middle = cell->rect().center();
+            QAccessibleInterface* under = Accessible(view)->childAt(middle.x(), middle.y());
+            QVERIFY(under);
+            QCOMPARE(under->text(QAccessible::Name), cell->text(QAccessible::Name));
+        }
+        // Off the view, frame included (a row next to it touches the frame).
+        if (top >= 2)
+            QVERIFY(rows->cellAt(top - 2, 0)->state().invisible);
+        if (top + 6 < 40)
+            QVERIFY(rows->cellAt(top + 6, 0)->state().invisible);
+    }
+}
+
+void Form1AccessTest::historyRowChangesAreTold()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", FortyDraws());
+    Form1& form = fixture.Start();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("the offscreen platform has no assistive technology (the AT-SPI run of this test has)");
+    QAccessible::setActive(true);
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000))
+        QSKIP("no assistive technology bus here (the AT-SPI run of this test has one)");
+    QListView* view = form.List1->Widget();
+    form.List1->SetFocus();
+    QTRY_VERIFY(view->hasFocus());
+
+    // Up from the newest: the row that has the focus and is selected now, and
+    // the row no longer selected, each by its row number.
+    const std::vector<EventSeen> events = EventsDuring([&] { QTest::keyClick(view, Qt::Key_Up); });
+    const auto told = [&](QAccessible::Event type) {
+        const auto seen = std::find_if(events.begin(), events.end(),
+                                       [&](const EventSeen& e) { return e.object == view && e.type == type; });
+        return seen == events.end() ? -2 : seen->child;
+    };
+    QCOMPARE(form.List1->ListIndex(), 38);
+    QCOMPARE(told(QAccessible::Focus), 38);
+    QCOMPARE(told(QAccessible::SelectionAdd), 38);
+    QCOMPARE(told(QAccessible::SelectionRemove), 39);
 }
 
 void Form1AccessTest::columnTooltip_data()

@@ -470,15 +470,12 @@ public:
 } // namespace
 
 ListBox::ListBox(QWidget* parent, bool sorted)
-    : QListView(parent), WindowedControl(this), model_(new ListModel(this)), sorted_(sorted)
+    : FixedRowView(parent), WindowedControl(this), model_(new ListModel(this)), sorted_(sorted)
 {
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
 ListBox::~ListBox() = default;
@@ -567,7 +564,7 @@ void ListBox::SetFlatBorder()
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        QListView::mousePressEvent(event);
+        FixedRowView::mousePressEvent(event);
     else
         event->accept();
 }
@@ -575,7 +572,7 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        QListView::mouseDoubleClickEvent(event);
+        FixedRowView::mouseDoubleClickEvent(event);
     else
         event->accept();
 }
@@ -583,7 +580,7 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
 void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        QListView::mouseReleaseEvent(event);
+        FixedRowView::mouseReleaseEvent(event);
     const int button = event->button() == Qt::LeftButton ? 1
         : event->button() == Qt::RightButton             ? 2
         : event->button() == Qt::MiddleButton            ? 4
@@ -598,12 +595,12 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     if (KeyDown)
         KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
     if (self)
-        QListView::keyPressEvent(event);
+        FixedRowView::keyPressEvent(event);
 }
 
 void ListBox::keyReleaseEvent(QKeyEvent* event)
 {
-    QListView::keyReleaseEvent(event);
+    FixedRowView::keyReleaseEvent(event);
     if (KeyUp && !event->isAutoRepeat())
         KeyUp(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
 }

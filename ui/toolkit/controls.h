@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "ui/toolkit/fixed_row_view.h"
 #include "ui/toolkit/surface.h"
 
 namespace kivora::toolkit {
@@ -146,8 +147,9 @@ class ListModel;
 // A list box whose items are the one copy of their texts (byte strings shown
 // as UTF-8), or, with an item source, made on demand: an item added as an
 // empty text shows and reads as source(row), so a long list keeps no string
-// per item. The right and middle buttons never change the selection.
-class ListBox : private QListView, public WindowedControl {
+// per item. The right and middle buttons never change the selection. Its
+// rows are of one height (SetRowHeight), so the view keeps nothing per row.
+class ListBox : private FixedRowView, public WindowedControl {
 public:
     explicit ListBox(QWidget* parent, bool sorted = false);
     ~ListBox() override;

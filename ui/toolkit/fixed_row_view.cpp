@@ -1,0 +1,392 @@
+#include "ui/toolkit/fixed_row_view.h"
+
+#include <algorithm>
+
+#include <QAccessible>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStylePainter>
+
+namespace kivora::toolkit {
+
+FixedRowView::FixedRowView(QWidget* parent) : QListView(parent)
+{
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int FixedRowView::RowCount() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+QModelIndex FixedRowView::Index(int row) const
+{
+    return model()->index(row, modelColumn(), rootIndex());
+}
+
+int FixedRowView::RowHeight() const
+{
+    if (rowHeight_ <= 0 && RowCount() > 0) {
+        const QModelIndex last = Index(RowCount() - 1);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QAbstractItemDelegate* delegate = itemDelegateForIndex(last);
+        rowHeight_ = delegate ? delegate->sizeHint(option, last).height() : 0;
+    }
+    return std::max(rowHeight_, 1);
+}
+
+QRect FixedRowView::RowRect(int row) const
+{
+    const int height = RowHeight();
+    return QRect(0, row * height, viewport()->width(), height);
+}
+
+FixedRowView::Rows FixedRowView::RowsMeeting(const QRect& area) const
+{
+    const int count = RowCount();
+    const int height = RowHeight();
+    if (count == 0 || area.right() < 0 || area.bottom() < 0 || area.top() > qint64(count) * height)
+        return {};
+    return {std::min(std::max(area.top(), 0) / height, count - 1), std::min(area.bottom() / height, count - 1)};
+}
+
+bool FixedRowView::Enabled(int row) const
+{
+    return model()->flags(Index(row)).testFlag(Qt::ItemIsEnabled);
+}
+
+void FixedRowView::LayOutNow() const
+{
+    // Where QListView brings its layout up to date first: the scroll range
+    // must be that of the present rows before anything scrolls.
+    const_cast<FixedRowView*>(this)->executeDelayedItemsLayout();
+}
+
+void FixedRowView::doItemsLayout()
+{
+    // Showing the scroll bar resizes the view; the state keeps that from
+    // asking for another layout.
+    const State old = state();
+    setState(ExpandingState);
+    rowHeight_ = 0;
+    QAbstractItemView::doItemsLayout(); // the scroll range, and a repaint
+    setState(old);
+}
+
+void FixedRowView::updateGeometries()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int count = RowCount();
+    if (geometry().isEmpty() || count <= 0 || model()->columnCount(rootIndex()) <= 0) {
+        bar->setRange(0, 0);
+    } else {
+        // A scroll value per row; a page is the rows the viewport holds, or
+        // one more than every row when they all fit, as QListView counts.
+        const int page = viewport()->height();
+        const int height = RowHeight();
+        const int pageSteps = qint64(count) * height <= page ? count + 1 : page / height;
+        bar->setSingleStep(1);
+        bar->setPageStep(pageSteps);
+        bar->setRange(0, std::max(count - pageSteps, 0));
+    }
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+    // The range just set decides whether the scroll bar shows, and so the
+    // viewport's width: lay the children out now, as QListView does, not
+    // when the scroll area next gets round to it. (Setting the margins
+    // unchanged is the public way to ask for that.)
+    setViewportMargins(viewportMargins());
+}
+
+QRect FixedRowView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex()
+        || index.column() != modelColumn())
+        return {};
+    LayOutNow();
+    if (index.row() >= RowCount())
+        return {};
+    return RowRect(index.row()).translated(-horizontalOffset(), -verticalOffset());
+}
+
+QModelIndex FixedRowView::indexAt(const QPoint& point) const
+{
+    LayOutNow();
+    const Rows rows = RowsMeeting(QRect(point + QPoint(horizontalOffset(), verticalOffset()), QSize(1, 1)));
+    if (rows.Empty())
+        return {};
+    const QModelIndex index = Index(rows.last);
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void FixedRowView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (index.parent() != rootIndex() || index.column() != modelColumn())
+        return;
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    if (hint == EnsureVisible) {
+        if (rect.top() < area.top())
+            hint = PositionAtTop;
+        else if (rect.bottom() > area.bottom())
+            hint = PositionAtBottom;
+    }
+    // Rows that fit above the target row when it sits at the bottom.
+    const int above = std::max(area.height() - rect.height(), 0) / RowHeight();
+    const int row = index.row();
+    switch (hint) {
+    case PositionAtTop: bar->setValue(row); break;
+    case PositionAtBottom: bar->setValue(std::max(row - above, 0)); break;
+    case PositionAtCenter: bar->setValue(row - (row - std::max(row - above, 0) + 1) / 2); break;
+    case EnsureVisible: break;
+    }
+}
+
+int FixedRowView::horizontalOffset() const
+{
+    const QScrollBar* bar = horizontalScrollBar();
+    return isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
+}
+
+int FixedRowView::verticalOffset() const
+{
+    return verticalScrollBar()->value() * RowHeight();
+}
+
+bool FixedRowView::isIndexHidden(const QModelIndex& /*index*/) const
+{
+    return false;
+}
+
+void FixedRowView::scrollContentsBy(int dx, int dy)
+{
+    // QListView's own handler stops the delayed scroll to a clicked row (the
+    // user has scrolled since) and, having no layout, moves nothing.
+    QListView::scrollContentsBy(dx, dy);
+    // dy counts rows; past the ends it is cut as QListView cuts it.
+    const int count = RowCount();
+    const int now = std::clamp(verticalScrollBar()->value(), 0, count);
+    const int before = std::clamp(now + dy, 0, count);
+    const int pixels = (before - now) * RowHeight();
+    const int x = isRightToLeft() ? -dx : dx;
+    scrollDirtyRegion(x, pixels);
+    viewport()->scroll(x, pixels);
+}
+
+QModelIndex FixedRowView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int count = RowCount();
+    const auto forward = [&](int row) {
+        while (row < count && !Enabled(row))
+            ++row;
+        return row < count ? row : -1;
+    };
+    const auto backward = [&](int row) {
+        while (row >= 0 && !Enabled(row))
+            --row;
+        return row;
+    };
+
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        const int row = forward(0);
+        return row < 0 ? QModelIndex() : Index(row);
+    }
+    if (action == MoveUp || action == MovePrevious) {
+        const int row = backward(current.row() - 1);
+        return row < 0 ? current : Index(row);
+    }
+    if (action == MoveDown || action == MoveNext) {
+        const int row = forward(current.row() + 1);
+        return row < 0 ? current : Index(row);
+    }
+
+    const QRect initial = visualRect(current).translated(horizontalOffset(), verticalOffset());
+    if (initial.isEmpty())
+        return Index(0);
+    // The row of rows meeting rect nearest the current one, as QListView picks.
+    const auto nearest = [&](const Rows& rows) { return Index(std::clamp(current.row(), rows.first, rows.last)); };
+    const int page = viewport()->height();
+    const int contents = count * RowHeight();
+    QRect rect = initial;
+    Rows rows;
+
+    // PageUp and PageDown walk a row-high probe a pixel at a time, as
+    // QListView does, so that they land on the same rows; a page of pixels
+    // at most, whatever the length of the list.
+    switch (action) {
+    case MovePageUp: {
+        if (rect.height() >= page)
+            return moveCursor(MoveUp, modifiers);
+        rect.moveTop(rect.top() - page + 1);
+        if (rect.top() < rect.height()) {
+            rect.setTop(0);
+            rect.setBottom(1);
+        }
+        QModelIndex found = current;
+        while (rows.Empty() || RowRect(found.row()).top() <= initial.bottom() - page || rect.top() <= 0) {
+            rect.translate(0, 1);
+            if (rect.bottom() <= 0)
+                return current;
+            rows = RowsMeeting(rect);
+            if (!rows.Empty())
+                found = nearest(rows);
+        }
+        return found;
+    }
+    case MovePageDown: {
+        if (rect.height() >= page)
+            return moveCursor(MoveDown, modifiers);
+        rect.moveTop(rect.top() + page - 1);
+        if (rect.bottom() > contents - rect.height()) {
+            rect.setTop(contents - 1);
+            rect.setBottom(contents);
+        }
+        QModelIndex found = current;
+        while (rows.Empty() || RowRect(found.row()).bottom() >= page + initial.top() || rect.bottom() > contents) {
+            rect.translate(0, -1);
+            if (rect.top() >= contents)
+                return current;
+            rows = RowsMeeting(rect);
+            if (!rows.Empty())
+                found = nearest(rows);
+        }
+        return found;
+    }
+    case MoveHome: return Index(0);
+    case MoveEnd: return Index(count - 1);
+    default: return current; // one column: nothing to the left or right
+    }
+}
+
+void FixedRowView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel())
+        return;
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    QItemSelection selection;
+    if (rect.width() == 1 && rect.height() == 1) {
+        // A click: the row under it.
+        const Rows rows = RowsMeeting(rect.translated(offset));
+        if (!rows.Empty() && Enabled(rows.last))
+            selection.select(Index(rows.last), Index(rows.last));
+    } else if (state() == DragSelectingState) {
+        const Rows rows = RowsMeeting(rect.translated(offset));
+        if (!rows.Empty())
+            selection.select(Index(rows.first), Index(rows.last));
+    } else {
+        // From the row at one corner to the row at the other.
+        const Rows from = RowsMeeting(QRect(rect.topLeft() + offset, QSize(1, 1)));
+        const Rows to = RowsMeeting(QRect(rect.bottomRight() + offset, QSize(1, 1)));
+        if (!from.Empty() && !to.Empty() && Enabled(from.last) && Enabled(to.last))
+            selection.select(Index(std::min(from.last, to.last)), Index(std::max(from.last, to.last)));
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion FixedRowView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect viewportRect = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        const QRect rect(visualRect(Index(range.top())).topLeft(), visualRect(Index(range.bottom())).bottomRight());
+        if (viewportRect.intersects(rect))
+            region += rect;
+    }
+    return region;
+}
+
+void FixedRowView::paintEvent(QPaintEvent* event)
+{
+    if (!itemDelegate())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QStylePainter painter(viewport());
+
+    const Rows rows = RowsMeeting(event->rect().translated(horizontalOffset(), verticalOffset()));
+    const QModelIndex current = currentIndex();
+    const QItemSelectionModel* selections = selectionModel();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state.testFlag(QStyle::State_Enabled);
+    for (int row = rows.first; row <= rows.last; ++row) {
+        const QModelIndex index = Index(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool rowEnabled = Enabled(row);
+            if (!rowEnabled)
+                option.state &= ~QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(rowEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && current == index) {
+            option.state |= QStyle::State_HasFocus;
+            if (this->state() == EditingState)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, index == hover_);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+bool FixedRowView::viewportEvent(QEvent* event)
+{
+    // The row under the mouse, for State_MouseOver, as the view keeps it.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()); break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave: hover_ = QPersistentModelIndex(); break;
+    default: break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void FixedRowView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QListView would tell assistive technology the row's place in its layout,
+    // which is never made here: the row itself is that place.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        focused.setChild(current.row());
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+void FixedRowView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (QAccessible::isActive()) {
+        // The first row of each, as QListView tells it.
+        const QModelIndex added = selected.indexes().value(0);
+        if (added.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(added.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        const QModelIndex removed = deselected.indexes().value(0);
+        if (removed.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(removed.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+} // namespace kivora::toolkit
