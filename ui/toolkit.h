@@ -5,6 +5,7 @@
 //   units.h          twips, &H00BBGGRR colours, point-size fonts, Japanese set-up
 //   surface.h        Surface and the lightweight Label, Shape, Image painted on it
 //   controls.h       TextBox, CommandButton, VScrollBar, ListBox, Frame, Menu
+//   fixed_row_view.h FixedRowView, the list view under ListBox: rows of one height, no layout per row
 //   control_array.h  ControlArray<T> with Load copying element 0
 //   window.h         Window (life cycle, default button, input blocking), MsgBox, screen
 
