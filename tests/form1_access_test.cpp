@@ -15,6 +15,20 @@ using namespace kivora::testing;
 
 namespace {
 
+// Why events for assistive technology cannot be heard here, or nothing once
+// they can. They are active once a screen reader listens: on X11 through the
+// AT-SPI bus (tests/x11/run_on_atspi.sh starts one), nowhere on the offscreen
+// platform.
+QString WithoutAssistiveTechnology()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return QStringLiteral("the offscreen platform has no assistive technology (the AT-SPI run of this test has)");
+    QAccessible::setActive(true);
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000))
+        return QStringLiteral("no assistive technology bus here (the AT-SPI run of this test has one)");
+    return {};
+}
+
 // Oldest first: 0001 .. 0003. 07 is in the newest draw, 43 in none, 05 in the
 // first and the second.
 const QByteArray kThreeDraws = "05 09 17 23 38 41\r\n01 05 12 19 22 30\r\n02 07 11 20 33 40\r\n";
@@ -178,13 +192,8 @@ void Form1AccessTest::aTallyIsAnnounced()
     FormFixture fixture;
     fixture.Write("kvr.dat", kThreeDraws);
     Form1& form = fixture.Start();
-    // Active once a screen reader listens: on X11 through the AT-SPI bus
-    // (tests/x11/run_on_atspi.sh starts one), nowhere on the offscreen platform.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("the offscreen platform has no assistive technology (the AT-SPI run of this test has)");
-    QAccessible::setActive(true);
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000))
-        QSKIP("no assistive technology bus here (the AT-SPI run of this test has one)");
+    if (const QString why = WithoutAssistiveTechnology(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     form.RefreshGraph(); // what a listener that starts now hears first: everything
 
     // 15 -> 1: the status line changes, and the columns whose count changes.
@@ -252,11 +261,8 @@ void Form1AccessTest::historyRowChangesAreTold()
     FormFixture fixture;
     fixture.Write("kvr.dat", FortyDraws());
     Form1& form = fixture.Start();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("the offscreen platform has no assistive technology (the AT-SPI run of this test has)");
-    QAccessible::setActive(true);
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000))
-        QSKIP("no assistive technology bus here (the AT-SPI run of this test has one)");
+    if (const QString why = WithoutAssistiveTechnology(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QListView* view = form.List1->Widget();
     form.List1->SetFocus();
     QTRY_VERIFY(view->hasFocus());
