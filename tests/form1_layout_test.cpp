@@ -5,8 +5,8 @@
 
 #include "core/chart.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -80,6 +80,8 @@ private slots:
     void unreadableHistoryEndsBeforeAnythingIsWritten();
     void unreadableSettingsAreToldAsSuchAndTheDefaultsStand();
     void pictureOfAHundredDraws();
+    void repaintedWindowMatchesAWholePaint_data();
+    void repaintedWindowMatchesAWholePaint();
 };
 
 void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem_data()
@@ -571,6 +573,39 @@ void Form1LayoutTest::pictureOfAHundredDraws()
     QCOMPARE(picture.pixelColor(700, 400).name(), QStringLiteral("#ffffff"));
     QCOMPARE(picture.pixelColor(600, 100).name(), QStringLiteral("#404040"));
     qInfo("window picture: %s", qPrintable(path));
+}
+
+void Form1LayoutTest::repaintedWindowMatchesAWholePaint_data()
+{
+    QTest::addColumn<QString>("tallyCount");
+    QTest::newRow("the latest 15: a few columns change") << "15";
+    QTest::newRow("the whole history: the scale changes") << "9999";
+}
+
+// A new draw repaints only what changed; what the screen then shows must be
+// what a paint of the whole window gives.
+void Form1LayoutTest::repaintedWindowMatchesAWholePaint()
+{
+    QFETCH(QString, tallyCount);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text2->SetText(tallyCount);
+    const auto onScreen = [&form] {
+        return form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto wholePaint = [&form] { return form.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_VERIFY(onScreen() == wholePaint());
+
+    const char* const six[] = {"03", "11", "19", "27", "35", "43"};
+    for (int i = 0; i < 6; ++i)
+        form.Text1[i]->SetText(QString::fromLatin1(six[i]));
+    QVERIFY(form.Com1->Enabled());
+    const QImage before = onScreen();
+    QTest::keyClick(form.Text1[5]->Widget(), Qt::Key_Return);
+    QTRY_VERIFY(form.LabSta->Caption().startsWith(QStringLiteral(" 101件中")));
+    QTRY_VERIFY(onScreen() != before);
+    QTRY_VERIFY(onScreen() == wholePaint());
 }
 
 KIVORA_FORM_TEST_MAIN(Form1LayoutTest)

@@ -60,8 +60,12 @@ void Surface::Repaint(const QRect& area)
 void Surface::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // Only the controls the dirty region meets: a new draw dirties a few
+    // dozen small rectangles across the chart, and a label painted where the
+    // clip hides it still lays out its text.
+    const QRegion& dirty = event->region();
     for (const Lightweight* control : stack_) {
-        if (control->Visible() && control->Rect().intersects(event->rect()))
+        if (control->Visible() && dirty.intersects(control->Rect()))
             control->Paint(painter);
     }
     drawFrame(&painter);
