@@ -53,6 +53,33 @@ private:
     const QWidget* window_;
 };
 
+QStringList CountsOf(const Form1& form)
+{
+    QStringList counts;
+    for (int k = 0; k < chart::kColumns; ++k)
+        counts << form.LabTotal[k].Caption();
+    return counts;
+}
+
+// The chart's counts when the window named Form1 was first painted.
+class FirstPaintProbe : public QObject {
+public:
+    FirstPaintProbe() { qApp->installEventFilter(this); }
+    bool painted = false;
+    QStringList counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted && watched->objectName() == QLatin1String("Form1"))
+            if (const auto* form = dynamic_cast<const Form1*>(watched)) {
+                painted = true;
+                counts = CountsOf(*form);
+            }
+        return false;
+    }
+};
+
 } // namespace
 
 class Form1LayoutTest : public QObject {
@@ -70,6 +97,7 @@ private slots:
     void timersWaitForTheTallyToEnd();
     void statusLineIsSetBeforeTheCount();
     void aShortTallyPaintsTheWindowOnceAfterIt();
+    void theFirstPaintShowsTheFirstTally();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
     void closeFlows_data();
@@ -370,6 +398,19 @@ void Form1LayoutTest::aShortTallyPaintsTheWindowOnceAfterIt()
     const int before = counter.paints;
     form.LabSta->SetCaption(QStringLiteral(" painted later"));
     QTRY_VERIFY(counter.paints > before);
+}
+
+// No frame of the chart before its first tally: the window is first
+// painted with the chart that tally drew.
+void Form1LayoutTest::theFirstPaintShowsTheFirstTally()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    FirstPaintProbe probe;
+    Form1& form = fixture.Start();
+    QTRY_VERIFY(probe.painted);
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 15件を集計"));
+    QCOMPARE(probe.counts, CountsOf(form));
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()

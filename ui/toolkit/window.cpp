@@ -22,6 +22,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <QToolTip>
 
 namespace kivora::toolkit {
@@ -91,10 +92,17 @@ bool Window::Start()
     // The window's own controls and their parts (a list's viewport); a part
     // made later is taken up as it is added.
     FilterEventsOf(this);
+    // Activate runs as soon as the window is shown, before the window is
+    // first painted: the first paint shows the chart of the first tally, not
+    // an empty one a moment before it. (Some window managers never activate
+    // a new window; the first tally must not wait for the user to click.)
+    create();
+    windowHandle()->installEventFilter(this);
+    starting_ = true;
     show();
-    // Some window managers never activate a new window; the first tally must
-    // not wait for the user to click.
-    QTimer::singleShot(0, this, [this] { RaiseActivate(); });
+    RaiseActivate();
+    starting_ = false;
+    ReleaseExposure();
     return true;
 }
 
@@ -131,6 +139,8 @@ bool Window::event(QEvent* event)
 
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle())
+        return HeldBack(watched, event);
     if (event->type() == QEvent::ChildAdded)
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             FilterEventsOf(child);
@@ -376,6 +386,12 @@ int Window::WindowState() const
 
 bool Window::HeldBack(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        if (!starting_ && (inputEnabled_ || disabledFor_.hasExpired(kFrameMs)))
+            return false;
+        exposureHeld_ = true;
+        return true;
+    }
     if (inputEnabled_)
         return false;
     if (event->type() == QEvent::UpdateRequest && watched == this && !disabledFor_.hasExpired(kFrameMs)) {
@@ -403,6 +419,8 @@ void Window::SetEnabled(bool enabled)
     if (!enabled && !wasBlocked) {
         disabledFor_.start();
     }
+    if (enabled && !starting_)
+        ReleaseExposure();
     if (enabled && paintHeld_) {
         // The repaint manager posts no second request while one is out: this one stands for the held one.
         paintHeld_ = false;
@@ -411,6 +429,17 @@ void Window::SetEnabled(bool enabled)
     if (enabled && wasBlocked)
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();
+}
+
+// The window's exposure, held while it started or while a tally's first
+// frame ran, now paints it.
+void Window::ReleaseExposure()
+{
+    if (!exposureHeld_ || !windowHandle())
+        return;
+    exposureHeld_ = false;
+    QExposeEvent exposed{QRegion()};
+    QCoreApplication::sendEvent(windowHandle(), &exposed);
 }
 
 void Window::DoEvents()

@@ -141,6 +141,7 @@ private:
     void PlaceCentred();
     bool CorrectCentringOnce(); // true when it moved the window
     void RaiseActivate();
+    void ReleaseExposure();
 
     double left_ = 0; // twips; kept exact, fractions included
     double top_ = 0;
@@ -150,6 +151,8 @@ private:
     bool inputEnabled_ = true;
     QElapsedTimer disabledFor_; // since Enabled became false
     bool paintHeld_ = false;    // a paint of the window waits for Enabled = true
+    bool exposureHeld_ = false; // so does the first showing of it on the screen
+    bool starting_ = false;     // from the first show to the end of Activate
     bool activated_ = false;
     int oleDropMode_ = 0;
     QPointer<QPushButton> defaultButton_;
