@@ -22,8 +22,8 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
-#include <QWindow>
 #include <QToolTip>
+#include <QWindow>
 
 namespace kivora::toolkit {
 
