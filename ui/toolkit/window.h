@@ -27,8 +27,8 @@ public:
     ~Window() override;
 
     // Raises Load; unless Load ended the program, shows the window, which
-    // raises Activate once, right after it is first shown. False when the
-    // program ended during Load.
+    // raises Activate once, right after it is first shown and before it is
+    // first painted. False when the program ended during Load.
     bool Start();
     // Ends the program at once from Load: the window is never shown and no
     // Unload runs.
