@@ -99,6 +99,7 @@ bool Window::Start()
     create();
     windowHandle()->installEventFilter(this);
     starting_ = true;
+    disabledFor_.start(); // the start's own first frame, as a tally's
     show();
     RaiseActivate();
     starting_ = false;
@@ -387,7 +388,7 @@ int Window::WindowState() const
 bool Window::HeldBack(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == windowHandle()) {
-        if (!starting_ && (inputEnabled_ || disabledFor_.hasExpired(kFrameMs)))
+        if ((inputEnabled_ && !starting_) || disabledFor_.hasExpired(kFrameMs))
             return false;
         exposureHeld_ = true;
         return true;
@@ -438,7 +439,8 @@ void Window::ReleaseExposure()
     if (!exposureHeld_ || !windowHandle())
         return;
     exposureHeld_ = false;
-    QExposeEvent exposed{QRegion()};
+    update(); // all of it: nothing may have been painted yet
+    QExposeEvent exposed{QRegion(rect())};
     QCoreApplication::sendEvent(windowHandle(), &exposed);
 }
 
