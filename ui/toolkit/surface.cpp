@@ -97,9 +97,16 @@ void Lightweight::Move(int left, int top, int width, int height)
     const QRect next(left, top, std::max(width, 0), std::max(height, 0));
     if (next == rect_)
         return;
-    Changed();
+    const QRect before = rect_;
     rect_ = next;
-    Changed();
+    if (visible_)
+        for (const QRect& area : MovedArea(before, next))
+            surface_->Repaint(area);
+}
+
+QRegion Lightweight::MovedArea(const QRect& from, const QRect& to) const
+{
+    return QRegion(from) | QRegion(to);
 }
 
 void Lightweight::SetVisible(bool visible)
@@ -250,6 +257,20 @@ void Shape::Paint(QPainter& painter) const
         painter.fillRect(area, ColorOf(borderColor_));
     else
         painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+// A shape whose top edge alone moves (a bar of the chart growing or
+// shrinking) changes only from one top edge to the other: below both, its
+// sides, its inside and its bottom edge stay as they were.
+QRegion Shape::MovedArea(const QRect& from, const QRect& to) const
+{
+    const bool topOnly = from.left() == to.left() && from.width() == to.width()
+                         && from.y() + from.height() == to.y() + to.height();
+    if (!topOnly)
+        return Lightweight::MovedArea(from, to);
+    const int higher = std::min(from.y(), to.y());
+    const int lower = std::max(from.y(), to.y());
+    return QRegion(to.x(), higher, to.width(), lower - higher + 1);
 }
 
 // ---- Image ----

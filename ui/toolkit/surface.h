@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 namespace kivora::toolkit {
@@ -71,6 +72,9 @@ protected:
     Lightweight(Surface* surface, QRect rect);
     Lightweight(const Lightweight& prototype, bool inFront); // for control arrays
     void Changed() const;
+    // What must be painted again when the control moves from `from` to
+    // `to`: both places, unless the control knows better.
+    virtual QRegion MovedArea(const QRect& from, const QRect& to) const;
     Surface* surface_;
 
 private:
@@ -127,6 +131,9 @@ public:
     void SetFillStyle(int style); // 1 none, 4 diagonal lines rising to the right
 
     void Paint(QPainter& painter) const override;
+
+protected:
+    QRegion MovedArea(const QRect& from, const QRect& to) const override;
 
 private:
     Shape(const Shape& prototype);
