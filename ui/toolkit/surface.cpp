@@ -265,7 +265,7 @@ void Shape::Paint(QPainter& painter) const
 QRegion Shape::MovedArea(const QRect& from, const QRect& to) const
 {
     const bool topOnly = from.left() == to.left() && from.width() == to.width()
-                         && from.y() + from.height() == to.y() + to.height();
+        && from.y() + from.height() == to.y() + to.height();
     if (!topOnly)
         return Lightweight::MovedArea(from, to);
     const int higher = std::min(from.y(), to.y());
