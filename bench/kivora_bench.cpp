@@ -303,18 +303,14 @@ private:
 
 // ---- The plain counting loop ----
 
-using ParsedDraw = std::array<std::uint8_t, 6>;
+using ParsedDraw = DrawNumbers;
 
 std::vector<ParsedDraw> Parse(const std::vector<std::string>& bodies)
 {
     std::vector<ParsedDraw> draws;
     draws.reserve(bodies.size());
-    for (const std::string& body : bodies) {
-        ParsedDraw draw;
-        for (std::size_t j = 0; j < 6; ++j)
-            draw[j] = std::uint8_t((body[3 * j] - '0') * 10 + (body[3 * j + 1] - '0'));
-        draws.push_back(draw);
-    }
+    for (const std::string& body : bodies)
+        draws.push_back(ParseDrawBody(body));
     return draws;
 }
 

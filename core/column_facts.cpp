@@ -31,7 +31,11 @@ std::string RecordNumberText(std::int32_t record)
 
 } // namespace
 
-ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt)
+namespace {
+
+// drawAt(i): record i's numbers, all zero for a line that is no draw.
+template <typename DrawAt>
+ColumnFacts FactsOf(int number, std::int32_t recordCount, std::int32_t n, const DrawAt& drawAt)
 {
     ColumnFacts facts;
     facts.number = number;
@@ -42,8 +46,7 @@ ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, 
 
     std::int32_t drawsAfter = 0; // draws newer than record i
     for (std::int32_t i = recordCount - 1; i >= 0; --i) {
-        // Read as the tally reads it (CountRecord): a line that is no draw holds no number.
-        const DrawNumbers numbers = ParseDrawBody(BodyOf(recordAt(i)));
+        const DrawNumbers numbers = drawAt(i);
         const bool draw = IsDraw(numbers);
         const std::int32_t here = draw && std::find(numbers.begin(), numbers.end(), number) != numbers.end() ? 1 : 0;
         if (i >= recordCount - asked) {
@@ -62,6 +65,20 @@ ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, 
     if (facts.n > 0)
         facts.percent = 100.0 * facts.count / facts.n;
     return facts;
+}
+
+} // namespace
+
+ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt)
+{
+    // Read as the tally reads it (CountRecord): a line that is no draw holds no number.
+    return FactsOf(number, recordCount, n, [&recordAt](std::int32_t i) { return ParseDrawBody(BodyOf(recordAt(i))); });
+}
+
+ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n)
+{
+    return FactsOf(number, static_cast<std::int32_t>(draws.size()), n,
+                   [draws](std::int32_t i) { return draws[static_cast<std::size_t>(i)]; });
 }
 
 std::string ColumnTooltip(const ColumnFacts& facts)

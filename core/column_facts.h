@@ -3,9 +3,11 @@
 // the latest N draws with its share, and how long ago the number last came
 // up over the whole history. Computed on demand from the history's records.
 
+#include "core/history.h"
 #include "core/tally.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace kivora {
@@ -26,6 +28,9 @@ struct ColumnFacts {
 // that is not a draw holds no number and is no draw), so count and n always
 // equal the column's count label and the status line.
 ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt);
+// The same over the draws as parsed when they entered the history (all
+// zero for a line that is no draw), as the window keeps them.
+ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n);
 
 // The tooltip, UTF-8, two lines:
 //   "07: 最新15件中 5回 (33.3%)\n最後の出現から 2件 (0012番)"

@@ -40,6 +40,17 @@ void AssignSeq(std::string& out, unsigned sequence, std::size_t bodyLength)
     out[count] = ' ';
 }
 
+// The 17 characters of a draw's body, "05 09 17 23 38 41", from body on.
+void WriteDrawBody(char* body, const DrawNumbers& draw)
+{
+    for (std::size_t i = 0; i < draw.size(); ++i) {
+        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
+        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
+        if (3 * i + 2 < kBodyLength)
+            body[3 * i + 2] = ' ';
+    }
+}
+
 } // namespace
 
 std::string MakeDrawRecord(int sequence, std::string_view body)
@@ -59,13 +70,7 @@ void AssignDrawRecord(std::string& out, int sequence, const DrawNumbers& draw)
         return;
     }
     AssignSeq(out, static_cast<unsigned>(sequence), kBodyLength);
-    char* body = out.data() + (out.size() - kBodyLength);
-    for (std::size_t i = 0; i < draw.size(); ++i) {
-        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
-        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
-        if (3 * i + 2 < kBodyLength)
-            body[3 * i + 2] = ' ';
-    }
+    WriteDrawBody(out.data() + (out.size() - kBodyLength), draw);
 }
 
 std::string_view BodyOf(std::string_view record)
@@ -82,10 +87,7 @@ bool IsDrawBody(std::string_view body)
 std::string DrawBodyText(const DrawNumbers& draw)
 {
     std::string body(kBodyLength, ' ');
-    for (std::size_t i = 0; i < draw.size(); ++i) {
-        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
-        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
-    }
+    WriteDrawBody(body.data(), draw);
     return body;
 }
 

@@ -24,14 +24,6 @@ namespace {
 
 // ---- decoding ----
 
-bool IsValidUtf8(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes); // decoded only to learn whether that works
-    Q_UNUSED(text);
-    return !utf8.hasError();
-}
-
 // ---- one line ----
 
 bool IsBlank(QChar c)
@@ -352,9 +344,10 @@ QString DecodeDrawText(QByteArrayView bytes)
         QStringDecoder decoder(*marked);
         return decoder.decode(bytes);
     }
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    QString text;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
     if (DecodeCp932(bytes, &text))
         return text;
     return QString::fromUtf8(bytes);
@@ -419,25 +412,48 @@ std::vector<Draw> DrawsToOffer(const std::vector<Draw>& history, const std::vect
     return read;
 }
 
+namespace {
+
+// A record as a draw; a Draw of zeros for a record that is not six numbers 1..43.
+Draw HistoryDrawOf(std::string_view record)
+{
+    const std::string_view body = BodyOf(record);
+    const QStringList six = BlankSeparated(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
+    const LineResult result = six.size() == kNumbersPerDraw ? DrawOf(six) : LineResult{};
+    return result.draw.value_or(Draw{});
+}
+
+} // namespace
+
+std::vector<Draw> DrawsToOffer(std::int32_t recordCount, const RecordAt& recordAt, const std::vector<Draw>& read)
+{
+    if (recordCount < 0 || read.size() < static_cast<std::size_t>(recordCount))
+        return read;
+    for (std::int32_t i = 0; i < recordCount; ++i)
+        if (HistoryDrawOf(recordAt(i)) != read[static_cast<std::size_t>(i)])
+            return read;
+    return {read.begin() + recordCount, read.end()};
+}
+
 std::vector<Draw> HistoryDraws(std::int32_t recordCount, const RecordAt& recordAt)
 {
     std::vector<Draw> draws;
     draws.reserve(static_cast<std::size_t>(std::max(recordCount, std::int32_t{0})));
-    for (std::int32_t i = 0; i < recordCount; ++i) {
-        const std::string_view body = BodyOf(recordAt(i));
-        const QStringList six = BlankSeparated(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
-        const LineResult result = six.size() == kNumbersPerDraw ? DrawOf(six) : LineResult{};
-        draws.push_back(result.draw.value_or(Draw{}));
-    }
+    for (std::int32_t i = 0; i < recordCount; ++i)
+        draws.push_back(HistoryDrawOf(recordAt(i)));
     return draws;
+}
+
+DrawNumbers NumbersOf(const Draw& draw)
+{
+    DrawNumbers numbers{};
+    std::transform(draw.begin(), draw.end(), numbers.begin(), [](int n) { return static_cast<std::uint8_t>(n); });
+    return numbers;
 }
 
 std::string RecordBodyOf(const Draw& draw)
 {
-    std::array<std::string, kNumbersPerDraw> texts;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        texts[i] = FormatTwoDigits(draw[i]);
-    return JoinRecordBody(texts);
+    return DrawBodyText(NumbersOf(draw));
 }
 
 } // namespace kivora::storage

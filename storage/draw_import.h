@@ -61,11 +61,16 @@ DrawsRead ReadDrawBytes(QByteArrayView bytes);
 // The draws to offer for adding: when read begins with the whole history
 // (the same draws in the same order), only those after it; otherwise all.
 std::vector<Draw> DrawsToOffer(const std::vector<Draw>& history, const std::vector<Draw>& read);
+// The same against the history's records, read only when read is long
+// enough to begin with all of them, and only until one differs.
+std::vector<Draw> DrawsToOffer(std::int32_t recordCount, const RecordAt& recordAt, const std::vector<Draw>& read);
 
 // The history's records as draws, oldest first. A hand-edited record that is
 // not six numbers 1..43 gives a Draw of zeros, which equals no read draw.
 std::vector<Draw> HistoryDraws(std::int32_t recordCount, const RecordAt& recordAt);
 
+// A draw's numbers as the history keeps them.
+DrawNumbers NumbersOf(const Draw& draw);
 // The record body of a draw, "05 09 17 23 38 41", as the history stores it.
 std::string RecordBodyOf(const Draw& draw);
 

@@ -64,6 +64,8 @@ std::vector<StrayFile> FindStrays(const QString& folder, const QString& name)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".??????")},
                                                              QDir::Files | QDir::Hidden, QDir::Time);
+    if (entries.isEmpty())
+        return {}; // the common start: no test file made in the folder for nothing
     const bool finished = StraysAreFinished(folder);
     std::vector<StrayFile> strays;
     for (const QFileInfo& entry : entries) {

@@ -239,7 +239,7 @@ QString Form1::ColumnTip(int column) const
 {
     const std::int32_t records = List1->ListCount();
     const std::int32_t n = TallyCountOf(Text2->Text().toStdString(), records);
-    return QString::fromStdString(ColumnTooltip(FactsOfColumn(column + 1, records, n, HistoryRecords())));
+    return QString::fromStdString(ColumnTooltip(FactsOfColumn(column + 1, draws_, n)));
 }
 
 QString Form1::Form_ToolTipText(int x, int y, QRect& area)

@@ -97,8 +97,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
         return;
     }
     const std::int32_t count = List1->ListCount();
-    const std::vector<storage::Draw> offered = storage::DrawsToOffer(storage::HistoryDraws(count, HistoryRecords()),
-                                                                     read.draws);
+    const std::vector<storage::Draw> offered = storage::DrawsToOffer(count, HistoryRecords(), read.draws);
     if (offered.empty()) {
         MsgBox(this,
                QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。追加するものはありません。")
@@ -116,7 +115,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     // each draw's text from its numbers, kept in step with the parsed draws.
     draws_.reserve(draws_.size() + offered.size());
     for (const storage::Draw& draw : offered)
-        draws_.push_back(ParseDrawBody(storage::RecordBodyOf(draw)));
+        draws_.push_back(storage::NumbersOf(draw));
     Com1->SetTag("*");
     List1->AddSourceItems(int(offered.size()));
     List1->SetListIndex(List1->ListCount() - 1);
