@@ -221,10 +221,9 @@ void Form1::RefreshGraph()
     Tally tally = StartTally(recordCount, StdText(Text2));
     // Shown before the count: a long tally keeps the window painting.
     LabSta->SetCaption(QString::fromStdString(tally.caption));
-    const std::string shown = tally.caption;
     CountLatest(tally, draws_, [this](std::int32_t) { DoEvents(); });
-    if (tally.caption != shown)
-        LabSta->SetCaption(QString::fromStdString(tally.caption));
+    // Changed only where the range holds lines that are no draw.
+    LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
     AnnounceTally();
     SetEnabled(true);

@@ -49,6 +49,11 @@ int ShiftOf(Qt::KeyboardModifiers modifiers)
         | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
+int ButtonOf(Qt::MouseButton button)
+{
+    return button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : button == Qt::MiddleButton ? 4 : 0;
+}
+
 namespace {
 
 // The character a key press types, as a classic character code; 0 when the
@@ -386,17 +391,6 @@ public:
         items.insert(at, Hold(std::move(item)));
         endInsertRows();
     }
-    void Append(std::vector<std::string> more)
-    {
-        if (more.empty())
-            return;
-        const int first = int(items.size());
-        beginInsertRows({}, first, first + int(more.size()) - 1);
-        items.reserve(items.size() + more.size());
-        for (std::string& text : more)
-            items.push_back(Hold(std::move(text)));
-        endInsertRows();
-    }
     void AppendEmpty(int count)
     {
         if (count <= 0)
@@ -484,11 +478,6 @@ void ListBox::AddItem(std::string item)
 {
     const auto at = sorted_ ? model_->SortedPlace(item) : model_->items.end();
     model_->Insert(at, std::move(item));
-}
-
-void ListBox::AddItems(std::vector<std::string> items)
-{
-    model_->Append(std::move(items));
 }
 
 void ListBox::RemoveItem(int index)
@@ -581,10 +570,7 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         FixedRowView::mouseReleaseEvent(event);
-    const int button = event->button() == Qt::LeftButton ? 1
-        : event->button() == Qt::RightButton             ? 2
-        : event->button() == Qt::MiddleButton            ? 4
-                                                         : 0;
+    const int button = ButtonOf(event->button());
     if (MouseUp && button != 0)
         MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
 }

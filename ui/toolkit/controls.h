@@ -32,6 +32,8 @@ namespace kivora::toolkit {
 int KeyCodeOf(int qtKey);
 // Shift state bits: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftOf(Qt::KeyboardModifiers modifiers);
+// Classic mouse button code: 1 left, 2 right, 4 middle; 0 for any other.
+int ButtonOf(Qt::MouseButton button);
 
 // Windowed controls list their Qt widget as the first base, so that it is
 // built before WindowedControl keeps a pointer to it.
@@ -156,8 +158,7 @@ public:
 
     QListView* Widget() { return this; }
 
-    void AddItem(std::string item);                // appends, or inserts in order when sorted
-    void AddItems(std::vector<std::string> items); // appends many at once (not sorted)
+    void AddItem(std::string item); // appends, or inserts in order when sorted
     void RemoveItem(int index);
     void Clear();
     int ListCount() const;

@@ -129,10 +129,6 @@ bool Window::event(QEvent* event)
         }
         return true;
     }
-    if (TakeFileDrop(event))
-        return true;
-    if (event->type() == QEvent::WindowActivate)
-        RaiseActivate();
     if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Show)
         CorrectCentringOnce(); // before the first paint, when the frame is already known
     return Surface::event(event);
@@ -202,10 +198,7 @@ void Window::DeliverDrop(const QStringList& paths)
 void Window::mouseReleaseEvent(QMouseEvent* event)
 {
     Surface::mouseReleaseEvent(event);
-    const int button = event->button() == Qt::LeftButton ? 1
-        : event->button() == Qt::RightButton             ? 2
-        : event->button() == Qt::MiddleButton            ? 4
-                                                         : 0;
+    const int button = ButtonOf(event->button());
     if (button != 0)
         Form_MouseUp(button, ShiftOf(event->modifiers()), float(event->position().x()), float(event->position().y()));
 }
