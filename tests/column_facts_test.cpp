@@ -3,6 +3,7 @@
 #include "core/column_facts.h"
 #include "core/history.h"
 #include "core/tally.h"
+#include "test_records.h"
 
 #include <QString>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace kivora;
+using namespace kivora::testing;
 
 namespace {
 
@@ -21,11 +23,6 @@ std::vector<std::string> Records(const std::vector<std::string>& bodies)
     for (std::size_t i = 0; i < bodies.size(); ++i)
         records.push_back(MakeDrawRecord(static_cast<int>(i + 1), bodies[i]));
     return records;
-}
-
-RecordAt RecordsAt(const std::vector<std::string>& records)
-{
-    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
 }
 
 const std::vector<std::string> kSix = Records({

@@ -18,8 +18,6 @@ using namespace kivora::testing;
 
 namespace {
 
-const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
-const QByteArray kAddedDraw = "01 02 03 04 05 06\r\n";
 const QString kNotDrawsWords = QStringLiteral("抽せん結果の形");
 const QString kVersionWords = QStringLiteral("設定ファイルのバージョンが違います");
 const QString kInterruptedWords = QStringLiteral("保存が最後の段階で中断され");
@@ -46,14 +44,6 @@ public:
 private:
     static constexpr int kAtMost = 16; // more boxes than any start and close can show
 };
-
-void AddDraw(Form1& form)
-{
-    for (int i = 0; i < 6; ++i)
-        form.Text1[i]->SetText(QStringLiteral("0%1").arg(i + 1));
-    QVERIFY(form.Com1->Enabled());
-    form.Com1->Widget()->click();
-}
 
 // What a save of the loaded history must give: every line the file held
 // (empty lines aside, a byte order mark dropped), each ending in CR LF.

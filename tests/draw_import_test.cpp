@@ -5,6 +5,7 @@
 #include "core/history.h"
 #include "storage/draw_import.h"
 #include "storage/history_csv.h"
+#include "test_records.h"
 
 #include <QElapsedTimer>
 #include <QStringEncoder>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace kivora;
+using namespace kivora::testing;
 using namespace kivora::storage;
 
 namespace {
@@ -47,11 +49,6 @@ std::vector<Draw> DrawsOf(const QStringList& bodies)
         draws.push_back(draw);
     }
     return draws;
-}
-
-RecordAt RecordsAt(const std::vector<std::string>& records)
-{
-    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
 }
 
 // "開催回,日付,第1数字,BONUS数字,1等口数" CR LF "第１数字　０５" CR LF in CP932, as iconv

@@ -29,10 +29,6 @@ QString WithoutAssistiveTechnology()
     return {};
 }
 
-// Oldest first: 0001 .. 0003. 07 is in the newest draw, 43 in none, 05 in the
-// first and the second.
-const QByteArray kThreeDraws = "05 09 17 23 38 41\r\n01 05 12 19 22 30\r\n02 07 11 20 33 40\r\n";
-
 QAccessibleInterface* Accessible(QObject* object)
 {
     return QAccessible::queryAccessibleInterface(object);

@@ -20,8 +20,6 @@ using namespace kivora::testing;
 
 namespace {
 
-const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
-
 QString NameOf(const Form1& form, const QWidget* widget)
 {
     for (int i = 0; i < 6; ++i) {

@@ -11,22 +11,6 @@
 using namespace kivora;
 using namespace kivora::testing;
 
-namespace {
-
-const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
-const QByteArray kAddedDraw = "01 02 03 04 05 06\r\n";
-
-void AddDraw(Form1& form)
-{
-    for (int i = 0; i < 6; ++i)
-        form.Text1[i]->SetText(QStringLiteral("0%1").arg(i + 1));
-    QVERIFY(form.Com1->Enabled());
-    form.Com1->Widget()->click();
-    QVERIFY(form.Modified());
-}
-
-} // namespace
-
 class Form1InstalledTest : public QObject {
     Q_OBJECT
 
@@ -60,6 +44,7 @@ void Form1InstalledTest::historyOfThePortableFolderIsReadAndSavedToTheDataFolder
     QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("1")); // 05
 
     AddDraw(form);
+    QVERIFY(form.Modified());
     AnswerNextMessageBox(QMessageBox::Yes);
     QVERIFY(fixture.Close());
     QCOMPARE(fixture.Read("kvr.dat"), kTwoDraws + kAddedDraw);
@@ -183,8 +168,10 @@ void Form1InstalledTest::sessionEnd()
     fixture.Write("kvr.dat", kTwoDraws);
     fixture.Write("kvr.ini", "0,960,720,15,7,FF8080\r\n");
     Form1& form = fixture.Start();
-    if (change)
+    if (change) {
         AddDraw(form);
+        QVERIFY(form.Modified());
+    }
     form.Text2->SetText("20");
 
     MessageBoxAnswer seen;
@@ -211,6 +198,7 @@ void Form1InstalledTest::sessionEndThatCannotSaveIsToldAndHeldBack()
     FormFixture fixture;
     Form1& form = fixture.Start();
     AddDraw(form);
+    QVERIFY(form.Modified());
     QVERIFY(QDir(fixture.Folder()).mkdir("kvr.dat")); // a folder where the file should go
 
     MessageBoxAnswer question, failure;
@@ -237,6 +225,7 @@ void Form1InstalledTest::sessionManagersCommitRequestSavesTheDraws()
     FormFixture fixture;
     Form1& form = fixture.Start();
     AddDraw(form);
+    QVERIFY(form.Modified());
     QGuiApplicationPrivate* app = QGuiApplicationPrivate::instance();
     QVERIFY(app->session_manager);
     app->commitData();

@@ -20,19 +20,11 @@ using namespace kivora::testing;
 namespace {
 
 // Two records and the settings of a user who likes 9-pixel dark blue bars.
-const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
 
 QRect RectOf(const QWidget* widget) { return widget->geometry(); }
 QRect RectOf(const toolkit::Lightweight* control) { return control->Rect(); }
 
 // Types a draw into the six boxes through their texts and adds it.
-void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
-{
-    for (int i = 0; i < 6; ++i)
-        form.Text1[i]->SetText(numbers[i]);
-    QVERIFY(form.Com1->Enabled());
-    form.Com1->Widget()->click();
-}
 
 // Counts the paint events of one window and the widgets on it.
 class PaintCounter : public QObject {
@@ -53,14 +45,6 @@ private:
     const QWidget* window_;
 };
 
-QStringList CountsOf(const Form1& form)
-{
-    QStringList counts;
-    for (int k = 0; k < chart::kColumns; ++k)
-        counts << form.LabTotal[k].Caption();
-    return counts;
-}
-
 // The chart's counts when the window named Form1 was first painted.
 class FirstPaintProbe : public QObject {
 public:
@@ -74,7 +58,7 @@ protected:
         if (event->type() == QEvent::Paint && !painted && watched->objectName() == QLatin1String("Form1"))
             if (const auto* form = dynamic_cast<const Form1*>(watched)) {
                 painted = true;
-                counts = CountsOf(*form);
+                counts = ChartCounts(*form);
             }
         return false;
     }
@@ -410,7 +394,7 @@ void Form1LayoutTest::theFirstPaintShowsTheFirstTally()
     Form1& form = fixture.Start();
     QTRY_VERIFY(probe.painted);
     QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 15件を集計"));
-    QCOMPARE(probe.counts, CountsOf(form));
+    QCOMPARE(probe.counts, ChartCounts(form));
 }
 
 void Form1LayoutTest::malformedSettingsShowTheVersionMessageAndKeepDefaults_data()

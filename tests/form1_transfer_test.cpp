@@ -21,9 +21,6 @@ using namespace kivora::testing;
 
 namespace {
 
-// Oldest first: 0001 .. 0003.
-const QByteArray kThreeDraws = "05 09 17 23 38 41\r\n01 05 12 19 22 30\r\n02 07 11 20 33 40\r\n";
-
 // The results CSV as downloaded, in CP932, rows newest first:
 //   開催回,日付,第1数字,...,第6数字,BONUS数字,1等口数
 //   1235,2023/10/05,01,02,03,04,05,06,07,1
@@ -55,14 +52,6 @@ QStringList CountsOfLatest(const QStringList& items, int n)
     QStringList texts;
     for (int c : counts)
         texts << QString::number(c);
-    return texts;
-}
-
-QStringList ChartCounts(const Form1& form)
-{
-    QStringList texts;
-    for (int k = 0; k < 43; ++k)
-        texts << form.LabTotal[k].Caption();
     return texts;
 }
 

@@ -23,6 +23,38 @@
 
 namespace kivora::testing {
 
+// Histories the window tests start from, as kvr.dat holds them, oldest
+// first. In kThreeDraws 07 is in the newest draw, 43 in none, 05 in the
+// first and the second.
+inline const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
+inline const QByteArray kThreeDraws = "05 09 17 23 38 41\r\n01 05 12 19 22 30\r\n02 07 11 20 33 40\r\n";
+// The line AddDraw adds.
+inline const QByteArray kAddedDraw = "01 02 03 04 05 06\r\n";
+
+// Six numbers typed into the boxes and Com1 clicked, as a user adds a draw.
+inline void AddDrawThroughBoxes(Form1& form, const QStringList& numbers)
+{
+    for (int i = 0; i < 6; ++i)
+        form.Text1[i]->SetText(numbers[i]);
+    QVERIFY(form.Com1->Enabled());
+    form.Com1->Widget()->click();
+}
+
+// Adds 01 02 03 04 05 06 (kAddedDraw).
+inline void AddDraw(Form1& form)
+{
+    AddDrawThroughBoxes(form, {"01", "02", "03", "04", "05", "06"});
+}
+
+// The chart's count labels, numbers 1 to 43.
+inline QStringList ChartCounts(const Form1& form)
+{
+    QStringList counts;
+    for (int k = 0; k < 43; ++k)
+        counts << form.LabTotal[k].Caption();
+    return counts;
+}
+
 // Answers the next message box with the given button (Escape: its escape button)
 // and records what it showed; the box is never shown.
 struct MessageBoxAnswer {

@@ -4,6 +4,7 @@
 #include "core/history.h"
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
+#include "test_records.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,25 +16,10 @@
 #include <vector>
 
 using namespace kivora;
+using namespace kivora::testing;
 using namespace kivora::storage;
 
 namespace {
-
-RecordAt RecordsAt(const std::vector<std::string>& records)
-{
-    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
-}
-
-std::int32_t CountOf(const std::vector<std::string>& records)
-{
-    return static_cast<std::int32_t>(records.size());
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 const QByteArray kHeader = "\xEF\xBB\xBF\xE7\x95\xAA\xE5\x8F\xB7,"                // BOM 番号
                            "\xE6\x95\xB0\xE5\xAD\x97" "1,\xE6\x95\xB0\xE5\xAD\x97" "2," // 数字1,数字2,

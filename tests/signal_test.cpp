@@ -18,7 +18,6 @@ using namespace kivora::testing;
 
 namespace {
 
-const QByteArray kTwoDraws = "05 09 17 23 38 41\r\n01 12 19 22 30 43\r\n";
 const QByteArray kTyped[] = {"01 02 03 04 05 06\r\n", "07 08 09 10 11 12\r\n"};
 
 // The window's process: as main() runs it, with `draws` draws typed. It

@@ -7,6 +7,7 @@
 #include "storage/history_file.h"
 #include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
+#include "test_records.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +32,7 @@
 #endif
 
 using namespace kivora;
+using namespace kivora::testing;
 using namespace kivora::storage;
 
 namespace {
@@ -38,16 +40,6 @@ namespace {
 std::string_view View(const QByteArray& bytes)
 {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-RecordAt RecordsAt(const std::vector<std::string>& records)
-{
-    return [&records](std::int32_t i) { return std::string_view(records[static_cast<std::size_t>(i)]); };
-}
-
-std::int32_t CountOf(const std::vector<std::string>& records)
-{
-    return static_cast<std::int32_t>(records.size());
 }
 
 QStringList ToStringList(const std::vector<std::string>& texts)
@@ -71,12 +63,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Every entry below folder, so a test can see that nothing was left behind.
