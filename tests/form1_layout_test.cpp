@@ -170,8 +170,6 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     // load of the font through the system's fallback search.
     QVERIFY2(QFontDatabase::families().contains(font.family()), qPrintable(font.family()));
     QCOMPARE(font.pixelSize(), pixelSize);
-    // Message boxes and menus speak in the window's font.
-    QCOMPARE(QApplication::font(), form.font());
 }
 
 void Form1LayoutTest::windowedControlsStackAndTabAsLaidOut()
@@ -241,6 +239,8 @@ void Form1LayoutTest::startUpComposesCaptionAboutTextAndPosition()
              QStringLiteral("Kivora  Version 1.01\r\nCopyright (C) 2026 Kivora\r\nhttps://kivora.example/"));
     QVERIFY(!form.Img1->Picture().isNull());
     QCOMPARE(form.Img1->Picture().size(), QSize(32, 32));
+    // Message boxes and menus speak in the window's font.
+    QCOMPARE(QApplication::font(), form.font());
 
     // The outer frame centred in twips, 128 twips above the middle; an odd
     // difference keeps its half.
