@@ -3,6 +3,8 @@
 #include "core/history.h"
 #include "storage/file_io.h"
 
+#include <algorithm>
+
 namespace kivora::storage {
 
 namespace {
@@ -80,10 +82,8 @@ std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::i
 
 Result<HistoryText> ReadHistoryText(const QString& path)
 {
-    if (!IsOrdinaryFile(path))
-        return {Outcome::Absent, {}, {}};
     Result<QByteArray> read = ReadWholeFile(path);
-    if (!read.Ok())
+    if (read.outcome != Outcome::Done)
         return {read.outcome, {}, read.reason};
     HistoryText text;
     text.bytes = std::move(read.value);
@@ -100,6 +100,21 @@ Result<HistoryLines> ReadHistoryFile(const QString& path)
     history.lines = HistoryLinesOf(read.value.views);
     history.notDraws = std::move(read.value.views.notDraws);
     return {Outcome::Done, std::move(history), {}};
+}
+
+std::size_t SharedFirstLines(const HistoryViews& a, const HistoryViews& b)
+{
+    const std::size_t lines = std::min(a.draws.size(), b.draws.size());
+    std::size_t i = 0;
+    std::size_t other = 0; // the lines that are not draws before line i, the same in both
+    for (; i < lines && a.draws[i] == b.draws[i]; ++i) {
+        if (!IsDraw(a.draws[i])) {
+            if (a.otherLines[other] != b.otherLines[other])
+                break;
+            ++other;
+        }
+    }
+    return i;
 }
 
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)

@@ -37,6 +37,8 @@ struct HistoryViews {
 HistoryViews SplitHistory(std::string_view bytes);
 // Every line's text, in order.
 std::vector<std::string> HistoryLinesOf(const HistoryViews& history);
+// How many lines, from the first on, a and b have in common.
+std::size_t SharedFirstLines(const HistoryViews& a, const HistoryViews& b);
 
 struct HistoryLines {
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 // the chart and the saved file), and the chart panel's menu (the chart as a
 // PNG file and on the clipboard, the history as CSV).
 
+#include "file_size_limit.h"
 #include "form_fixture.h"
 
 #include <QClipboard>
@@ -129,6 +130,8 @@ private slots:
     void chartMenuOnlyOverThePanel();
     void chartPicture();
     void chartPictureThatCannotBeWritten();
+    void exportOverAFileOnAFullDisk_data();
+    void exportOverAFileOnAFullDisk();
     void chartOnTheClipboard();
     void historyAsCsv();
 
@@ -388,6 +391,44 @@ void Form1TransferTest::chartPictureThatCannotBeWritten()
     AnswerSaveDialog(QString());
     ChooseInChartMenu(form, Qt::Key_S);
     QCOMPARE(seen.shown, 1);
+}
+
+void Form1TransferTest::exportOverAFileOnAFullDisk_data()
+{
+    QTest::addColumn<int>("key"); // the chart menu's access key
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the chart as a picture") << int(Qt::Key_S) << "chart.png";
+    QTest::newRow("the history as CSV")     << int(Qt::Key_E) << "history.csv";
+}
+
+// The disk fills up while the new file is written over an earlier one: the
+// earlier one stays as it was and the message says why.
+void Form1TransferTest::exportOverAFileOnAFullDisk()
+{
+#ifdef KIVORA_HAS_FILE_SIZE_LIMIT
+    QFETCH(int, key);
+    QFETCH(QString, name);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    const QByteArray earlier = "the picture or table saved last week";
+    fixture.Write(name, earlier);
+    AnswerSaveDialog(fixture.PathOf(name));
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        ChooseInChartMenu(form, Qt::Key(key));
+    }
+    QCOMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("ディスクの空き容量が足りません")), qPrintable(seen.text));
+    QCOMPARE(fixture.Read(name), earlier);
+    QCOMPARE(QDir(fixture.Folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{name, "kvr.dat"}));
+#else
+    QSKIP("no per-process file size limit (setrlimit) on this system to fill the disk");
+#endif
 }
 
 void Form1TransferTest::chartOnTheClipboard()

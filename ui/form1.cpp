@@ -401,8 +401,9 @@ QString Form1::HistoryPath() const
 QString Form1::PathToRead(const QString& name) const
 {
     const QString own = storage::PathIn(app_.folder, name);
-    if (app_.seedFolder.isEmpty() || storage::IsOrdinaryFile(own))
-        return own;
+    const storage::EntryKind kind = storage::EntryAt(own);
+    if (app_.seedFolder.isEmpty() || (kind != storage::EntryKind::None && kind != storage::EntryKind::Folder))
+        return own; // a link or a special file there is refused by the reader, never passed over
     const QString seed = storage::PathIn(app_.seedFolder, name);
     return storage::IsOrdinaryFile(seed) ? seed : own;
 }
@@ -487,46 +488,77 @@ bool Form1::LoadHistory()
 
 void Form1::RecoverInterruptedSave(const QString& name)
 {
-    std::vector<storage::StrayFile> strays = storage::FindStrays(app_.folder, name);
-    // The newest finished one is offered; the others are older or doubtful.
-    const auto offered = std::find_if(strays.begin(), strays.end(), [](const auto& s) { return s.complete; });
-    int answer = kNo;
-    if (offered != strays.end()) {
-        const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
-        answer = MsgBox(nullptr,
-                        QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた新しい内容が一時ファイル"
-                                       "「%2」に残っています。\n\n"
-                                       "はい: 新しい内容を使います。元のファイルは「%3」として残します。\n"
-                                       "いいえ: 新しい内容を捨て、元のファイルを使います。\n"
-                                       "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。")
-                            .arg(path, QDir::toNativeSeparators(offered->path), storage::ReplacedFileName(name)),
-                        kYesNoCancel | kQuestion, app_.title);
-        if (answer == kYes) {
-            const storage::Result<> used = storage::UseStray(app_.folder, name, offered->path);
-            if (used.Ok()) {
-                replacedFiles_ << storage::PathIn(app_.folder, storage::ReplacedFileName(name));
-            } else {
-                MsgBox(nullptr,
-                       QStringLiteral("一時ファイル「%1」を使えませんでした。\n理由: %2\n\n元のファイルを使います。")
-                           .arg(QDir::toNativeSeparators(offered->path), used.reason),
-                       kOkOnly | kExclamation, app_.title);
-                answer = kCancel; // both stay for the next start
-            }
+    using storage::Standing;
+    QString offered;
+    storage::LeftoverFacts facts;
+    for (const storage::Leftover& leftover : storage::FindLeftovers(app_.folder, name)) {
+        if (!leftover.complete) {
+            QFile::remove(leftover.path); // it may stop anywhere: never used
+            continue;
         }
+        const storage::Result<storage::LeftoverFacts> weighed = storage::WeighLeftover(app_.folder, name,
+                                                                                       leftover.path);
+        if (weighed.outcome != storage::Outcome::Done)
+            continue; // unreadable here: left as it is
+        if (weighed.value.standing == Standing::Superseded) {
+            QFile::remove(leftover.path);
+        } else if (weighed.value.standing == Standing::Newer && offered.isEmpty()) {
+            offered = leftover.path; // the newest
+            facts = weighed.value;
+        }
+        // An older one that holds what the file lacks stays for the user to look at.
     }
-    const QString keep = answer == kCancel ? offered->path : QString(); // Cancel is only answered to an offer
-    for (const storage::StrayFile& stray : strays) {
-        if (stray.path != keep && QFile::exists(stray.path))
-            QFile::remove(stray.path);
+    if (offered.isEmpty())
+        return;
+
+    const bool history = name == storage::kHistoryFileName;
+    const auto state = [history](const QDateTime& saved, qint64 lines) {
+        if (saved.isNull())
+            return QStringLiteral("ありません");
+        const QString time = saved.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        return history ? QStringLiteral("%1 に保存、%2 回分の抽せん結果").arg(time).arg(lines)
+                       : QStringLiteral("%1 に保存").arg(time);
+    };
+    const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
+    const QString kept = QDir::toNativeSeparators(storage::KeptCopyPath(app_.folder, name));
+    QString text = QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた内容が一時ファイル「%2」に"
+                                  "残っています。\n\n一時ファイル: %3\nいまのファイル: %4\n"
+                                  "一時ファイルのほうが新しく保存されています。")
+                       .arg(path, QDir::toNativeSeparators(offered), state(facts.leftoverSaved, facts.leftoverLines),
+                            state(facts.fileSaved, facts.fileLines));
+    if (!facts.losesNothing)
+        text += QStringLiteral("ただし、いまのファイルには一時ファイルにない抽せん結果があります。");
+    text += facts.fileSaved.isNull()
+        ? QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n")
+        : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。いまのファイルは「%1」として残します。\n").arg(kept);
+    text += QStringLiteral("いいえ: 一時ファイルを捨て、いまのファイルを使います。\n"
+                           "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。");
+    // Enter takes the leftover only where that keeps every line of the file;
+    // else it changes nothing.
+    const int answer = MsgBox(nullptr, text, kYesNoCancel | kQuestion | (facts.losesNothing ? 0 : kDefaultButton3),
+                              app_.title);
+    if (answer == kNo) {
+        QFile::remove(offered);
+    } else if (answer == kYes) {
+        const storage::Result<storage::KeptCopy> used = storage::UseLeftover(app_.folder, name, offered);
+        if (used.outcome == storage::Outcome::Done) {
+            keptFiles_.push_back({used.value.name, used.value.path, used.value.bytes});
+        } else {
+            MsgBox(nullptr,
+                   QStringLiteral("一時ファイル「%1」を使えませんでした。\n理由: %2\n\n元のファイルを使います。")
+                       .arg(QDir::toNativeSeparators(offered), used.reason),
+                   kOkOnly | kExclamation, app_.title); // both stay for the next start
+        }
     }
 }
 
-// The user has had the recovered file for a whole run: the one it replaced goes.
+// A kept copy goes once the file holds every line it held; one that holds
+// more stays for the user.
 void Form1::ForgetReplacedFiles()
 {
-    for (const QString& path : std::as_const(replacedFiles_))
-        QFile::remove(path);
-    replacedFiles_.clear();
+    for (const KeptFile& kept : keptFiles_)
+        storage::ForgetKeptCopy(app_.folder, {kept.name, kept.path, kept.bytes});
+    keptFiles_.clear();
 }
 
 bool Form1::SaveHistory(QString* error)

@@ -16,11 +16,13 @@
 // moves the bars (DrawGraph, core/chart). The files are read in Form_Load
 // and written in Form_Unload (storage/).
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 #include "core/history.h"
 #include "core/tally.h"
@@ -155,7 +157,8 @@ private:
     QString HistoryPath() const;
     QString PathToRead(const QString& name) const;
     // A save of the named file that was cut short left a temporary file:
-    // offer a finished one, remove a doubtful one.
+    // offer a finished one that is newer than the file, remove one the file
+    // holds or one that may be cut short.
     void RecoverInterruptedSave(const QString& name);
     void ForgetReplacedFiles();
 
@@ -163,7 +166,14 @@ private:
     // The parsed draw of every item of List1, in step with it: the recount
     // reads these, not the texts.
     std::vector<DrawNumbers> draws_;
-    QStringList replacedFiles_;                     // kept until the user has seen the recovered file
+    // The files that recovered leftovers replaced, kept as copies until the
+    // files hold every line they held.
+    struct KeptFile {
+        QString name;
+        QString path;
+        QByteArray bytes;
+    };
+    std::vector<KeptFile> keptFiles_;
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
     QString announcedStatus_;

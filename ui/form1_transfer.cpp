@@ -5,14 +5,15 @@
 #include "ui/form1.h"
 
 #include "storage/draw_import.h"
+#include "storage/file_io.h"
 #include "storage/history_csv.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace kivora {
@@ -154,19 +155,17 @@ void Form1::SaveChartPicture()
                                       QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
+    // Made in memory and written as the history is: the old picture stays
+    // whole unless every byte of the new one reached the disk.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            reason = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        }
-    }
+    if (!writer.write(picture))
+        reason = writer.errorString();
+    else
+        reason = storage::WriteWholeFile(path, png).reason;
     if (!reason.isEmpty())
         MsgBox(
             this,

@@ -475,18 +475,18 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     case kExclamation: box.setIcon(QMessageBox::Warning); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    QList<QPushButton*> buttons;
     if ((style & 0x0F) == kYesNo) {
-        box.setDefaultButton(box.addButton(QMessageBox::Yes));
-        box.setEscapeButton(box.addButton(QMessageBox::No));
+        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No)};
+        box.setEscapeButton(buttons[1]);
     } else if ((style & 0x0F) == kYesNoCancel) {
-        QPushButton* yes = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
+        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No), box.addButton(QMessageBox::Cancel)};
+        box.setEscapeButton(buttons[2]);
     } else {
-        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+        buttons = {box.addButton(QMessageBox::Ok)};
     }
+    const qsizetype named = (style & kDefaultButton3) ? 2 : (style & kDefaultButton2) ? 1 : 0;
+    box.setDefaultButton(buttons[std::min(named, buttons.size() - 1)]);
     if (MsgBoxAnswers().empty()) {
         box.exec();
     } else {

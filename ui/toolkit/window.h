@@ -169,10 +169,12 @@ inline constexpr int kFormControlMenu = 0, kAppWindows = 2;
 
 // Message box styles and answers of the classic model.
 inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kYesNo = 4, kQuestion = 32, kExclamation = 48, kCritical = 16;
+inline constexpr int kDefaultButton2 = 256, kDefaultButton3 = 512;
 inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 
-// A modal message box; the first button is the default, Esc and the close
-// button answer Cancel where there is one.
+// A modal message box; the first button is the default unless the style
+// names the second or third, Esc and the close button answer Cancel where
+// there is one.
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title);
 
 // For tests, as Qt applications have them: the next message box is not
