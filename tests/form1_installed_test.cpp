@@ -1,10 +1,13 @@
 // The window as an installed program meets it: files left in the program's
 // folder by an earlier portable use, a position saved on a screen that is
-// gone, and the desktop session ending with draws unsaved.
+// gone, the desktop session ending with draws unsaved, and the program
+// started again while its window runs.
 
 #include "form_fixture.h"
+#include "single_instance.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QtGui/private/qguiapplication_p.h>
 
@@ -27,6 +30,9 @@ private slots:
     void sessionEnd();
     void sessionEndThatCannotSaveIsToldAndHeldBack();
     void sessionManagersCommitRequestSavesTheDraws();
+
+    void secondStartBringsTheWindowBack_data();
+    void secondStartBringsTheWindowBack();
 };
 
 void Form1InstalledTest::historyOfThePortableFolderIsReadAndSavedToTheDataFolder()
@@ -231,6 +237,56 @@ void Form1InstalledTest::sessionManagersCommitRequestSavesTheDraws()
     app->commitData();
     QCOMPARE(fixture.Read("kvr.dat"), kAddedDraw);
     QVERIFY(!form.Modified());
+    QVERIFY(fixture.Close());
+}
+
+void Form1InstalledTest::secondStartBringsTheWindowBack_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("state"); // WindowState once it is back
+
+    QTest::newRow("minimised")                 << "minimised" << 0;
+    QTest::newRow("maximised, then minimised") << "maximised, then minimised" << 2;
+    QTest::newRow("behind another window")     << "behind" << 0;
+}
+
+// The program started again on the same folder (the built program, as the
+// user starts it): the running window is restored, as it was before it was
+// minimised, raised and activated; the second start ends on its own.
+void Form1InstalledTest::secondStartBringsTheWindowBack()
+{
+    QFETCH(QString, before);
+    QFETCH(int, state);
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    SingleInstance instance(fixture.Folder()); // as main() holds it for the window
+    QVERIFY(instance.IsFirst());
+    instance.ListenForLaterStarts([&form] { form.BringToFront(); });
+
+    QWidget other;
+    if (before.startsWith("maximised")) {
+        form.showMaximized();
+        QTRY_COMPARE(form.WindowState(), 2);
+    }
+    if (before.endsWith("minimised")) {
+        form.setWindowState(form.windowState() | Qt::WindowMinimized);
+        QTRY_COMPARE(form.WindowState(), 1);
+    }
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!form.isActiveWindow());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--data-dir"), fixture.Folder()});
+    QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 10000);
+    QCOMPARE(form.WindowState(), state);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
     QVERIFY(fixture.Close());
 }
 

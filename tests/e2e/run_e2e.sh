@@ -205,8 +205,9 @@ expect_settings "$dir/kvr.ini" 14 "scenario 1"
 log "scenario 1 passed"
 
 # =====================================================================
-# 2. A new user in an empty folder: a second start ends at once and touches
-#    nothing; closing without changes asks nothing and writes only kvr.ini.
+# 2. A new user in an empty folder: the window minimised, a second start
+#    brings it back, active, ends at once and touches nothing; closing
+#    without changes asks nothing and writes only kvr.ini.
 # =====================================================================
 log "scenario 2: second start, close without changes"
 dir=$(new_folder two)
@@ -216,6 +217,10 @@ find_main
 wait_chart "empty folder at start"
 shot new_user_start
 before=$(folder_listing "$dir")
+iconic() { xprop -id "$main" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+shown_again() { ! iconic && window_active; }
+xdotool windowminimize "$main"
+wait_for 5 "the window to be minimised" iconic
 
 t0=$(now_ms)
 rc=0
@@ -226,6 +231,9 @@ log "second start ended with status $rc after $second_ms ms"
 [ "$rc" = 0 ] || fail "the second start ended with status $rc"
 ((second_ms < 3000)) || fail "the second start took $second_ms ms to end"
 kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended when the second started"
+wait_for 5 "the minimised window to come back, active, after the second start" shown_again
+wait_chart "the window back after the second start" # grabbed where it stood before
+shot shown_by_second_start
 [ "$(folder_listing "$dir")" = "$before" ] || fail "the second start changed the folder: $(folder_listing "$dir")"
 
 close_unchanged # no question may come: the program ends by itself

@@ -371,6 +371,17 @@ public:
     {
         return text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
     }
+    // What a row shows of its text: the start of one far longer than any
+    // row (a damaged history line of megabytes), which the text layout
+    // would not draw at all, cut where a character starts.
+    static QString Shown(const std::string& text)
+    {
+        constexpr std::size_t kLongestShown = 8192; // bytes: more than the widest screen shows
+        std::size_t size = std::min(text.size(), kLongestShown);
+        while (size < text.size() && size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+            --size;
+        return QString::fromUtf8(text.data(), qsizetype(size));
+    }
     std::string Text(int row) const
     {
         const Item& item = items.at(std::size_t(row));
@@ -424,8 +435,10 @@ public:
     {
         if (!index.isValid() || index.row() >= int(items.size()))
             return {};
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(Text(index.row()));
+        if (role == Qt::DisplayRole) {
+            const Item& item = items[std::size_t(index.row())];
+            return item ? Shown(*item) : Shown(source ? source(index.row()) : std::string());
+        }
         if (role == Qt::SizeHintRole && rowHeight > 0)
             return QSize(1, rowHeight);
         return {};

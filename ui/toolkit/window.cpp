@@ -354,6 +354,19 @@ bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas)
     return false;
 }
 
+void Window::BringToFront()
+{
+    if (isVisible() && isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    QWidget* front = QApplication::activeModalWidget(); // it holds the input, so it comes first
+    if (!front && isVisible())
+        front = this;
+    if (!front)
+        return;
+    front->raise();
+    front->activateWindow();
+}
+
 int Window::WindowState() const
 {
     if (isMinimized())

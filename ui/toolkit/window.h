@@ -51,6 +51,11 @@ public:
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
     int WindowState() const; // 0 normal, 1 minimised, 2 maximised
+    // Another start asked for this window: a minimised one is restored (to
+    // maximised where it was), then raised and activated. A message box of
+    // the window's is brought up instead while one is open; nothing shows
+    // before the window is first shown or once it is closing.
+    void BringToFront();
     // False when the position would leave the title bar out of reach or the
     // window larger than the screen area it stands on (a position saved on
     // a monitor that is gone, or at another display scale).
