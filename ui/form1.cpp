@@ -340,13 +340,10 @@ void Form1::VScroll1_Change()
 
 // ---- History list menu ----
 
-void Form1::List1_MouseUp(int button, int /*shift*/, float x, float y)
+void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
 {
-    // The menu deletes the newest draw: it is not offered over another one,
-    // where choosing it would delete a draw the user did not point at.
-    const int under = List1->ItemAt(x, y);
-    if (under != -1 && under != List1->ListCount() - 1)
-        return;
+    // The selection, not the row under the pointer, says what the menu
+    // deletes: the right button never moves it, and it is the newest draw.
     ShowDeleteMenu(button);
 }
 

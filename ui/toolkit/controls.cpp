@@ -533,12 +533,6 @@ void ListBox::SetListIndex(int index)
     scrollTo(item);
 }
 
-int ListBox::ItemAt(float x, float y) const
-{
-    const QModelIndex item = indexAt(QPoint(int(x), int(y)));
-    return item.isValid() ? item.row() : -1;
-}
-
 void ListBox::SetRowHeight(int pixels)
 {
     model_->rowHeight = pixels;
