@@ -160,8 +160,8 @@ private:
     void ForgetReplacedFiles();
 
     AppInfo app_;
-    // The parsed draw of every item of List1, in step with it: the recount
-    // reads these, not the texts.
+    // What the tally reads of every item of List1 (TallyNumbersOf), in step
+    // with it: the recount reads these, not the texts.
     std::vector<DrawNumbers> draws_;
     QStringList replacedFiles_;                     // kept until the user has seen the recovered file
     bool loading_ = true;                           // Load has not finished: the files are only partly read

@@ -516,6 +516,11 @@ void ListBox::SetList(int index, std::string item)
     model_->Set(index, std::move(item));
 }
 
+bool ListBox::MadeBySource(int index) const
+{
+    return !model_->items.at(std::size_t(index));
+}
+
 int ListBox::ListIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();

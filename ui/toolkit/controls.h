@@ -166,6 +166,7 @@ public:
     void SetItemSource(std::function<std::string(int row)> source);
     void AddSourceItems(int count);            // appends count items made by the source (not sorted)
     void SetList(int index, std::string item); // replaces an item's text; empty: made by the source
+    bool MadeBySource(int index) const;        // the item has no text of its own
     int ListIndex() const;                     // -1 when nothing is selected
     void SetListIndex(int index);              // selects and shows the item; -1 selects nothing
     void SetRowHeight(int pixels);
