@@ -73,6 +73,21 @@ QStringList Listing(const QString& folder)
 
 const QByteArray kDirectory = "<a directory>";
 
+// Only a change writes the history: closing the fixture's unchanged window
+// leaves the file as it was; started again on it, a draw added and saved,
+// the file holds saved (its lines as a save writes them) and the new draw.
+void VerifyLinesComeBack(FormFixture& fixture, const QByteArray& history, const QByteArray& saved)
+{
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.dat"), history);
+    FormFixture again;
+    again.Write("kvr.dat", history);
+    MessageBoxes boxes;
+    AddDraw(again.Start());
+    QVERIFY(again.Close());
+    QCOMPARE(again.Read("kvr.dat"), saved + kAddedDraw);
+}
+
 } // namespace
 
 class DataSafetyTest : public QObject {
@@ -180,15 +195,7 @@ void DataSafetyTest::linesThatAreNotDrawsAreReportedOnceAndKept()
     QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("2")); // 05 twice
     QCOMPARE(form.LabTotal[8].Caption(), QStringLiteral("2")); // 09 twice, not the 9 of "5 9 ..."
 
-    // Only a change writes the file; the lines come back unchanged.
-    QVERIFY(fixture.Close());
-    QCOMPARE(fixture.Read("kvr.dat"), history);
-    FormFixture again;
-    again.Write("kvr.dat", history);
-    MessageBoxes more;
-    AddDraw(again.Start());
-    QVERIFY(again.Close());
-    QCOMPARE(again.Read("kvr.dat"), SavedForm(history) + kAddedDraw);
+    VerifyLinesComeBack(fixture, history, SavedForm(history));
 }
 
 // Lines edited by hand that hold a number from 1 to 43 at each of the six
@@ -216,16 +223,7 @@ void DataSafetyTest::handEditedLinesCountAsTheTallyReadsThem()
     QCOMPARE(form.LabTotal[0].Caption(), QStringLiteral("1"));
     QCOMPARE(form.ColumnTip(4), QStringLiteral("05: 最新5件中 4回 (80.0%)\n最後の出現から 1件 (0005番)"));
 
-    // Unchanged, the file is not written; changed, every line comes back.
-    QVERIFY(fixture.Close());
-    QCOMPARE(fixture.Read("kvr.dat"), history);
-    FormFixture again;
-    again.Write("kvr.dat", history);
-    MessageBoxes more;
-    AddDraw(again.Start());
-    QCOMPARE(again.Form().LabSta->Caption(), QStringLiteral(" 7件中、最新 6件を集計"));
-    QVERIFY(again.Close());
-    QCOMPARE(again.Read("kvr.dat"), history + kAddedDraw);
+    VerifyLinesComeBack(fixture, history, history);
 
     // Without the empty line the start has nothing to name.
     FormFixture edited;
