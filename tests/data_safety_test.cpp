@@ -18,7 +18,7 @@ using namespace kivora::testing;
 
 namespace {
 
-const QString kNotDrawsWords = QStringLiteral("抽せん結果の形");
+const QString kNotDrawsWords = QStringLiteral("集計できない行");
 const QString kVersionWords = QStringLiteral("設定ファイルのバージョンが違います");
 const QString kInterruptedWords = QStringLiteral("保存が最後の段階で中断され");
 
@@ -46,7 +46,7 @@ private:
 };
 
 // What a save of the loaded history must give: every line the file held
-// (empty lines aside, a byte order mark dropped), each ending in CR LF.
+// (a byte order mark dropped), each ending in CR LF.
 QByteArray SavedForm(const QByteArray& bytes)
 {
     QByteArray text;
@@ -73,6 +73,21 @@ bool SavedSecondsAgo(const QString& path, int seconds)
         && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
+// Only a change writes the history: closing the fixture's unchanged window
+// leaves the file as it was; started again on it, a draw added and saved,
+// the file holds saved (its lines as a save writes them) and the new draw.
+void VerifyLinesComeBack(FormFixture& fixture, const QByteArray& history, const QByteArray& saved)
+{
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.dat"), history);
+    FormFixture again;
+    again.Write("kvr.dat", history);
+    MessageBoxes boxes;
+    AddDraw(again.Start());
+    QVERIFY(again.Close());
+    QCOMPARE(again.Read("kvr.dat"), saved + kAddedDraw);
+}
+
 } // namespace
 
 class DataSafetyTest : public QObject {
@@ -82,6 +97,7 @@ private slots:
     void badFilesAtStart_data();
     void badFilesAtStart();
     void linesThatAreNotDrawsAreReportedOnceAndKept();
+    void handEditedLinesCountAsTheTallyReadsThem();
     void interruptedSave_data();
     void interruptedSave();
     void usersCopiesAreNeverTouched_data();
@@ -171,24 +187,52 @@ void DataSafetyTest::linesThatAreNotDrawsAreReportedOnceAndKept()
 
     QCOMPARE(boxes.texts.size(), 1);
     const QString& text = boxes.texts[0];
-    QVERIFY2(text.contains(QStringLiteral(" 9 行")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 10 行")), qPrintable(text)); // the empty line among them
     QVERIFY2(text.contains(QStringLiteral("（3、4、5、6、7 行目など）")), qPrintable(text)); // line numbers as in an editor
-    // Listed and numbered, counted nowhere: 4 draws tallied of 13 records.
-    QCOMPARE(form.List1->ListCount(), 13);
+    // Listed and numbered, counted nowhere: 4 draws tallied of 14 records.
+    QCOMPARE(form.List1->ListCount(), 14);
     QCOMPARE(QString::fromStdString(form.List1->List(2)), QStringLiteral("0003 memo 0"));
-    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 13件中、最新 4件を集計"));
+    QCOMPARE(QString::fromStdString(form.List1->List(10)), QStringLiteral("0011 "));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 14件中、最新 4件を集計"));
     QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("2")); // 05 twice
     QCOMPARE(form.LabTotal[8].Caption(), QStringLiteral("2")); // 09 twice, not the 9 of "5 9 ..."
 
-    // Only a change writes the file; the lines come back unchanged.
-    QVERIFY(fixture.Close());
-    QCOMPARE(fixture.Read("kvr.dat"), history);
-    FormFixture again;
-    again.Write("kvr.dat", history);
-    MessageBoxes more;
-    AddDraw(again.Start());
-    QVERIFY(again.Close());
-    QCOMPARE(again.Read("kvr.dat"), SavedForm(history) + kAddedDraw);
+    VerifyLinesComeBack(fixture, history, SavedForm(history));
+}
+
+// Lines edited by hand that hold a number from 1 to 43 at each of the six
+// places count as the tally reads them: in the status line, the chart and
+// the tooltips, and the start names none of them. An empty line is a
+// record of its own, named as one the tally cannot count, and keeps its
+// place through a save.
+void DataSafetyTest::handEditedLinesCountAsTheTallyReadsThem()
+{
+    const QByteArray edits = "41 05 17 09 38 23\r\n05 09 17 23 38 41 memo\r\n05 09 17 23 38 41 \r\n";
+    const QByteArray history = edits + "\r\n" + kTwoDraws;
+    FormFixture fixture;
+    fixture.Write("kvr.dat", history);
+    MessageBoxes boxes;
+    Form1& form = fixture.Start();
+
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral(" 1 行あります（4 行目）")), qPrintable(boxes.texts[0]));
+    QCOMPARE(form.List1->ListCount(), 6);
+    QCOMPARE(QString::fromStdString(form.List1->List(0)), QStringLiteral("0001 41 05 17 09 38 23"));
+    QCOMPARE(QString::fromStdString(form.List1->List(3)), QStringLiteral("0004 "));
+    QCOMPARE(QString::fromStdString(form.List1->List(4)), QStringLiteral("0005 05 09 17 23 38 41"));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 6件中、最新 5件を集計"));
+    QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("4")); // 05: three edits and the first draw
+    QCOMPARE(form.LabTotal[0].Caption(), QStringLiteral("1"));
+    QCOMPARE(form.ColumnTip(4), QStringLiteral("05: 最新5件中 4回 (80.0%)\n最後の出現から 1件 (0005番)"));
+
+    VerifyLinesComeBack(fixture, history, history);
+
+    // Without the empty line the start has nothing to name.
+    FormFixture edited;
+    edited.Write("kvr.dat", edits + kTwoDraws);
+    MessageBoxes none;
+    QCOMPARE(edited.Start().LabSta->Caption(), QStringLiteral(" 5件中、最新 5件を集計"));
+    QCOMPARE(none.texts, QStringList{});
 }
 
 void DataSafetyTest::interruptedSave_data()

@@ -48,7 +48,11 @@ struct Shown {
     QScrollBar* Bar() const { return View()->verticalScrollBar(); }
     int Top() const { return Bar()->value(); }
     QRect RectOf(int row) const { return View()->visualRect(View()->model()->index(row, 0)); }
-    int RowAt(QPoint point) const { return box->ItemAt(float(point.x()), float(point.y())); }
+    int RowAt(QPoint point) const
+    {
+        const QModelIndex row = View()->indexAt(point);
+        return row.isValid() ? row.row() : -1;
+    }
 
     QWidget window;
     ListBox* box;

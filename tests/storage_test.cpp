@@ -321,19 +321,27 @@ void StorageTest::historyText_data()
     QTest::newRow("no line end at the end")  << a + "\r\n" + b       << abRecords                     << ab;
     QTest::newRow("lone LF")                 << a + "\n" + b + "\n"  << abRecords                     << ab;
     QTest::newRow("lone CR")                 << a + "\r" + b + "\r"  << abRecords                     << ab;
-    QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << abRecords                     << ab;
-    QTest::newRow("empty lines skipped")     << gaps                 << abRecords                     << ab;
+    QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << QStringList{"0001 " + a, "0002 ", "0003 " + b}
+                                             << a + "\r\n\r\n" + b + "\r\n";
+    // An empty line is a record, its number and a space, and keeps its place.
+    QTest::newRow("empty lines are records") << gaps << QStringList{"0001 ", "0002 " + a, "0003 ", "0004 ", "0005 ", "0006 " + b, "0007 "}
+                                             << "\r\n" + a + "\r\n\r\n\r\n\r\n" + b + "\r\n\r\n";
     QTest::newRow("hand-edited lines")       << edited               << editedRecords                 << edited;
     // A byte order mark is not part of the first draw, and the save leaves it off.
     QTest::newRow("byte order mark")         << "\xEF\xBB\xBF" + ab    << abRecords                     << ab;
-    // Found by fuzzing: marks after empty lines would start the saved file.
-    QTest::newRow("marks after empty lines") << "\n\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab << abRecords << ab;
+    QTest::newRow("a mark, then a line end") << "\xEF\xBB\xBF\r\n" + ab << QStringList{"0001 ", "0002 " + a, "0003 " + b}
+                                             << "\r\n" + ab;
+    QTest::newRow("marks alone")             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << QStringList{} << QByteArray();
+    // Marks behind empty lines are no longer in front of the first line: kept.
+    QTest::newRow("marks after empty lines") << "\n\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab
+                                             << QStringList{"0001 ", "0002 ", "0003 \xEF\xBB\xBF\xEF\xBB\xBF" + a, "0004 " + b}
+                                             << "\r\n\r\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab;
     QTest::newRow("a mark on a later line")  << a + "\r\n\xEF\xBB\xBF" + b << QStringList{"0001 " + a, "0002 \xEF\xBB\xBF" + b}
                                              << a + "\r\n\xEF\xBB\xBF" + b + "\r\n";
 }
 
-// Loading gives every non-empty line unchanged behind its number; saving the
-// loaded history gives the file back, with CR LF after every line.
+// Loading gives every line, an empty one too, unchanged behind its number;
+// saving the loaded history gives the file back, with CR LF after every line.
 void StorageTest::historyText()
 {
     QFETCH(QByteArray, bytes);
@@ -367,13 +375,17 @@ void StorageTest::historyLinesNotDraws_data()
     QTest::newRow("hand edits")           << QByteArray("05 09 17 23 38 41\r\n1e5 2e 3. +4 -0 43\r\n1,2,3,4,5,6\r\n"
                                                         "5 9 17 23 38 41\r\n01 12 19 22 30 43\r\n")
                                           << QList<qint64>{2, 3, 4};
-    // Numbered as an editor numbers them: empty lines count.
+    // Numbered as an editor numbers them; an empty line holds no number to count.
     QTest::newRow("around empty lines")   << QByteArray("\r\nxx\n\n05 09 17 23 38 41\r17 09 05 23 38 41")
-                                          << QList<qint64>{2, 5};
+                                          << QList<qint64>{1, 2, 3};
+    // The tally reads the six places and nothing else.
+    QTest::newRow("edits the tally reads") << QByteArray("41 05 17 09 38 23\r\n05 09 17 23 38 41 memo\r\n"
+                                                         "05 09 17 23 38 41 \r\n05,05,17,23,38,41\r\n")
+                                          << QList<qint64>{};
     QTest::newRow("a mark on a bad line") << QByteArray("\xEF\xBB\xBF" "x\r\n") << QList<qint64>{1};
 }
 
-// Lines that are not draws are named by line number, and kept as they are.
+// Lines the tally cannot count are named by line number, and kept as they are.
 void StorageTest::historyLinesNotDraws()
 {
     QFETCH(QByteArray, bytes);

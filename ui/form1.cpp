@@ -196,9 +196,10 @@ void Form1::AddDraw()
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
     const std::string body = JoinRecordBody(ascending);
-    draws_.push_back(ParseDrawBody(body));
-    // A draw is made on demand from its numbers (the item source); a body that is none keeps its text.
-    List1->AddItem(IsDraw(draws_.back()) ? std::string() : MakeDrawRecord(n + 1, body));
+    const bool ownForm = IsDrawBody(body);
+    draws_.push_back(TallyNumbersOf(body));
+    // A draw is made on demand from its numbers (the item source); a body in another form keeps its text.
+    List1->AddItem(ownForm ? std::string() : MakeDrawRecord(n + 1, body));
     List1->SetListIndex(n);
 }
 
@@ -340,13 +341,10 @@ void Form1::VScroll1_Change()
 
 // ---- History list menu ----
 
-void Form1::List1_MouseUp(int button, int /*shift*/, float x, float y)
+void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
 {
-    // The menu deletes the newest draw: it is not offered over another one,
-    // where choosing it would delete a draw the user did not point at.
-    const int under = List1->ItemAt(x, y);
-    if (under != -1 && under != List1->ListCount() - 1)
-        return;
+    // The selection, not the row under the pointer, says what the menu
+    // deletes: the right button never moves it, and it is the newest draw.
     ShowDeleteMenu(button);
 }
 
@@ -376,9 +374,8 @@ RecordAt Form1::HistoryRecords() const
 {
     // A draw's text is made on demand, into one buffer: each view stays valid until the next call.
     return [this, text = std::make_shared<std::string>()](std::int32_t i) {
-        const DrawNumbers& draw = draws_[std::size_t(i)];
-        if (IsDraw(draw))
-            AssignDrawRecord(*text, i + 1, draw);
+        if (List1->MadeBySource(i))
+            AssignDrawRecord(*text, i + 1, draws_[std::size_t(i)]);
         else
             *text = List1->List(i);
         return std::string_view(*text);
@@ -460,22 +457,24 @@ bool Form1::LoadHistory()
             named << QString::number(history.notDraws[i]);
         const QString more = history.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
         MsgBox(nullptr,
-               QStringLiteral("データファイル「%1」に、抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に"
-                              "2 けたで並べたもの）でない行が %2 行あります（%3 行目%4）。\n\n"
+               QStringLiteral("データファイル「%1」に、集計できない行が %2 行あります（%3 行目%4）。"
+                              "集計するには、行の 1〜2、4〜5、7〜8、10〜11、13〜14、16〜17 文字目の 6 か所が"
+                              "それぞれ 1〜43 の数でなければなりません。\n\n"
                               "これらの行は集計に含めず、そのまま残します。")
                    .arg(QDir::toNativeSeparators(path))
                    .arg(history.notDraws.size())
                    .arg(named.join(QStringLiteral("、")), more),
                kOkOnly | kExclamation, app_.title);
     }
-    // Only a line that is not a draw keeps a text of its own; a draw's is
-    // made from its numbers when shown (the item source), byte for byte the same.
+    // Only a line that is not in the tool's own form keeps a text of its own;
+    // a draw's is made from its numbers when shown (the item source), byte
+    // for byte the same.
     draws_ = std::move(history.draws);
     std::vector<std::pair<int, std::string>> ownTexts;
-    auto other = history.otherLines.begin();
-    for (std::size_t i = 0; i < draws_.size(); ++i)
-        if (!IsDraw(draws_[i]))
-            ownTexts.emplace_back(int(i), MakeDrawRecord(int(i + 1), *other++));
+    for (std::size_t i = 0; i < history.otherRows.size(); ++i) {
+        const int row = int(history.otherRows[i]);
+        ownTexts.emplace_back(row, MakeDrawRecord(row + 1, history.otherLines[i]));
+    }
     // The file's bytes go before the list grows: with them gone a long
     // history's start needs about half the memory at its peak.
     loaded.value = {};

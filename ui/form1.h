@@ -163,8 +163,8 @@ private:
     void ForgetReplacedFiles();
 
     AppInfo app_;
-    // The parsed draw of every item of List1, in step with it: the recount
-    // reads these, not the texts.
+    // What the tally reads of every item of List1 (TallyNumbersOf), in step
+    // with it: the recount reads these, not the texts.
     std::vector<DrawNumbers> draws_;
     // The files that recovered leftovers replaced, kept as copies until the
     // files hold every line they held.

@@ -529,6 +529,11 @@ void ListBox::SetList(int index, std::string item)
     model_->Set(index, std::move(item));
 }
 
+bool ListBox::MadeBySource(int index) const
+{
+    return !model_->items.at(std::size_t(index));
+}
+
 int ListBox::ListIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();
@@ -544,12 +549,6 @@ void ListBox::SetListIndex(int index)
     const QModelIndex item = model_->index(index);
     selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
     scrollTo(item);
-}
-
-int ListBox::ItemAt(float x, float y) const
-{
-    const QModelIndex item = indexAt(QPoint(int(x), int(y)));
-    return item.isValid() ? item.row() : -1;
 }
 
 void ListBox::SetRowHeight(int pixels)

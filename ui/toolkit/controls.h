@@ -166,9 +166,9 @@ public:
     void SetItemSource(std::function<std::string(int row)> source);
     void AddSourceItems(int count);            // appends count items made by the source (not sorted)
     void SetList(int index, std::string item); // replaces an item's text; empty: made by the source
+    bool MadeBySource(int index) const;        // the item has no text of its own
     int ListIndex() const;                     // -1 when nothing is selected
     void SetListIndex(int index);              // selects and shows the item; -1 selects nothing
-    int ItemAt(float x, float y) const;        // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
 
