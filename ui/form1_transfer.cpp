@@ -8,6 +8,7 @@
 #include "storage/history_csv.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -47,6 +48,12 @@ QString FolderOr(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+// "kivora-chart-2026-12-25.png": a save made every week keeps the earlier ones.
+QString DatedFileName(const QString& stem, const QString& suffix)
+{
+    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
 }
 
 } // namespace
@@ -149,9 +156,9 @@ QImage Form1::ChartImage()
 void Form1::SaveChartPicture()
 {
     const QImage picture = ChartImage();
-    const QString path = SaveFileName(this, QStringLiteral("グラフを画像として保存"),
-                                      FolderOr(QStandardPaths::PicturesLocation), QStringLiteral("kivora-chart.png"),
-                                      QStringLiteral("PNG 画像 (*.png)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("グラフを画像として保存"), FolderOr(QStandardPaths::PicturesLocation),
+        DatedFileName(QStringLiteral("kivora-chart"), QStringLiteral("png")), QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -181,9 +188,9 @@ void Form1::CopyChartPicture()
 
 void Form1::SaveHistoryCsv()
 {
-    const QString path = SaveFileName(this, QStringLiteral("履歴を CSV で保存"),
-                                      FolderOr(QStandardPaths::DocumentsLocation), QStringLiteral("kivora-history.csv"),
-                                      QStringLiteral("CSV ファイル (*.csv)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("履歴を CSV で保存"), FolderOr(QStandardPaths::DocumentsLocation),
+        DatedFileName(QStringLiteral("kivora-history"), QStringLiteral("csv")), QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;
     const storage::Result<> written = storage::WriteHistoryCsv(path, List1->ListCount(), HistoryRecords());
