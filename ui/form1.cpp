@@ -82,8 +82,7 @@ void Form1::Form_Load()
     if (Ended())
         return; // a termination signal came while a question was open
     LoadSettings();
-    if (!OnAScreen())
-        CentreWindow(); // saved on a monitor that is gone, or at another scale
+    KeepOnAScreen(); // a position saved on a larger screen, a monitor that is gone, another scale
     const bool historyRead = LoadHistory();
     loading_ = false;
     if (!historyRead) {
