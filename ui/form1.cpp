@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -320,8 +321,10 @@ void Form1::Text2_KeyPress(int& keyAscii)
 
 void Form1::Text2_Change()
 {
-    if (Visible())
+    if (Visible()) {
+        const QScopedValueRollback changing(countChanging_, true);
         RefreshGraph();
+    }
     VScroll1->SetValue(std::clamp(NumberIn(Text2), std::int32_t{-32768}, std::int32_t{32767}));
 }
 
