@@ -661,7 +661,8 @@ void Form1LayoutTest::pictureOfAHundredDraws()
 
     const QImage picture = form.grab().toImage();
     QCOMPARE(picture.size(), QSize(716, 418));
-    const QString path = QDir::current().filePath("form1_100_draws.png");
+    // Beside the test program, in the build folder: never into the source tree.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("form1_100_draws.png");
     QVERIFY(picture.save(path));
     // The panel is white where nothing stands, the status line dark grey.
     QCOMPARE(picture.pixelColor(700, 400).name(), QStringLiteral("#ffffff"));

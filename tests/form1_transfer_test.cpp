@@ -7,6 +7,7 @@
 #include "form_fixture.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
@@ -105,6 +106,12 @@ void AnswerSaveDialog(const QString& path, QString* proposed = nullptr)
             *proposed = dialog.selectedFiles().value(0);
         return path;
     });
+}
+
+// "2026-12-25": proposed file names carry the day of the save.
+QString Today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
 }
 
 } // namespace
@@ -355,7 +362,7 @@ void Form1TransferTest::chartPicture()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_S);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Pictures/kivora-chart.png"));
+    QCOMPARE(proposed, QDir(home_.path()).filePath("Pictures/kivora-chart-" + Today() + ".png"));
     QImage picture(path);
     QVERIFY(!picture.isNull());
     const qreal ratio = form.devicePixelRatioF();
@@ -456,7 +463,7 @@ void Form1TransferTest::historyAsCsv()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_E);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Documents/kivora-history.csv"));
+    QCOMPARE(proposed, QDir(home_.path()).filePath("Documents/kivora-history-" + Today() + ".csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -82,8 +83,7 @@ void Form1::Form_Load()
     if (Ended())
         return; // a termination signal came while a question was open
     LoadSettings();
-    if (!OnAScreen())
-        CentreWindow(); // saved on a monitor that is gone, or at another scale
+    KeepOnAScreen(); // a position saved on a larger screen, a monitor that is gone, another scale
     const bool historyRead = LoadHistory();
     loading_ = false;
     if (!historyRead) {
@@ -322,8 +322,10 @@ void Form1::Text2_KeyPress(int& keyAscii)
 
 void Form1::Text2_Change()
 {
-    if (Visible())
+    if (Visible()) {
+        const QScopedValueRollback changing(countChanging_, true);
         RefreshGraph();
+    }
     VScroll1->SetValue(std::clamp(NumberIn(Text2), std::int32_t{-32768}, std::int32_t{32767}));
 }
 

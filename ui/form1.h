@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <vector>
@@ -177,6 +178,8 @@ private:
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
     QString announcedStatus_;
+    bool countChanging_ = false; // the tally-count box or its spinner asked for the tally
+    QTimer announceSettled_;     // the chart is told once the count has settled
 };
 
 } // namespace kivora

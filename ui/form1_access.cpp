@@ -20,6 +20,9 @@ using namespace toolkit;
 namespace {
 
 const QString kChartName = QStringLiteral("出現回数のグラフ");
+// A held spinner arrow repeats every 50 ms; a pause longer than a few
+// steps is the count the user stopped at.
+constexpr int kCountSettledMs = 400;
 
 // The strip of chart column k, in pixels of the window: from the status
 // line's lower edge down to the panel's bottom border, one pitch wide,
@@ -187,6 +190,9 @@ void Form1::InstallAccessibleFactory()
 
 void Form1::NameControlsForAccessibility()
 {
+    announceSettled_.setSingleShot(true);
+    announceSettled_.setInterval(kCountSettledMs);
+    connect(&announceSettled_, &QTimer::timeout, this, &Form1::AnnounceTally);
     for (int i = 0; i < kNumbersPerDraw; ++i)
         Text1[i]->SetAccessibleName(QStringLiteral("%1番目の数字").arg(i + 1),
                                     QStringLiteral("1から43までの数字を2桁で入力"));
@@ -205,6 +211,14 @@ void Form1::AnnounceTally()
     // hears then tells every text that differs from what it last heard.
     if (!QAccessible::isActive())
         return;
+    // A count typed or stepped is heard as the box's or the spinner's own
+    // change; the status line and the chart follow once the count has
+    // settled, not with every step of a held arrow.
+    if (countChanging_) {
+        announceSettled_.start();
+        return;
+    }
+    announceSettled_.stop();
     const QString status = LabSta->Caption().trimmed();
     if (status != announcedStatus_) {
         announcedStatus_ = status;

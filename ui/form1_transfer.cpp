@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -48,6 +49,12 @@ QString FolderOr(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+// "kivora-chart-2026-12-25.png": a save made every week keeps the earlier ones.
+QString DatedFileName(const QString& stem, const QString& suffix)
+{
+    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
 }
 
 } // namespace
@@ -150,9 +157,9 @@ QImage Form1::ChartImage()
 void Form1::SaveChartPicture()
 {
     const QImage picture = ChartImage();
-    const QString path = SaveFileName(this, QStringLiteral("グラフを画像として保存"),
-                                      FolderOr(QStandardPaths::PicturesLocation), QStringLiteral("kivora-chart.png"),
-                                      QStringLiteral("PNG 画像 (*.png)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("グラフを画像として保存"), FolderOr(QStandardPaths::PicturesLocation),
+        DatedFileName(QStringLiteral("kivora-chart"), QStringLiteral("png")), QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
     // Made in memory and written as the history is: the old picture stays
@@ -180,9 +187,9 @@ void Form1::CopyChartPicture()
 
 void Form1::SaveHistoryCsv()
 {
-    const QString path = SaveFileName(this, QStringLiteral("履歴を CSV で保存"),
-                                      FolderOr(QStandardPaths::DocumentsLocation), QStringLiteral("kivora-history.csv"),
-                                      QStringLiteral("CSV ファイル (*.csv)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("履歴を CSV で保存"), FolderOr(QStandardPaths::DocumentsLocation),
+        DatedFileName(QStringLiteral("kivora-history"), QStringLiteral("csv")), QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;
     const storage::Result<> written = storage::WriteHistoryCsv(path, List1->ListCount(), HistoryRecords());

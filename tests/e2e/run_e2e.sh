@@ -296,4 +296,32 @@ expect_file "$dir/kvr.dat" "$expected_dat" "scenario 3"
 expect_settings "$dir/kvr.ini" 15 "scenario 3"
 log "scenario 3 passed"
 
+# =====================================================================
+# 4. Positions saved where the window cannot be reached: closed at 1190,640
+#    on a 1920 x 1080 screen, it comes back only as far as needed to show
+#    all of it; with the frame at -20, 20 rows above the screen, it stays
+#    where it was saved if a row of its title bar shows, else it comes down
+#    into view (openbox's title bar and border are 20 rows deep).
+# =====================================================================
+log "scenario 4: saved positions off the screen"
+for saved in 17850,9600 709.5,-300; do
+  dir=$(new_folder "four_${saved%%,*}")
+  printf '0,%s,15,7,FF8080\r\n' "$saved" >"$dir/kvr.ini"
+  start_program "$dir"
+  find_main
+  shot "saved_at_${saved%%,*}"
+  if [ "$saved" = 17850,9600 ]; then
+    want="$((1024 - outer_w)),$((768 - outer_h))"
+  elif ((oy - fy > 20)); then
+    want=47,-20
+  else
+    want=47,0
+  fi
+  [ "$fx,$fy" = "$want" ] ||
+    fail "scenario 4: the ${outer_w}x${outer_h} frame saved at $saved twips stands at $fx,$fy, not at $want"
+  close_unchanged
+  expect_settings "$dir/kvr.ini" 15 "scenario 4, saved at $saved"
+done
+log "scenario 4 passed"
+
 log "all scenarios passed; screenshots in $shots"

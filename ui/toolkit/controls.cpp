@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <QWheelEvent>
 
 namespace kivora::toolkit {
 
@@ -308,6 +309,7 @@ VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), Wind
     // but today's desktops lead users to expect the wheel.
     setSingleStep(1);
     setPageStep(1);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { StepTheOtherWay(action); });
     connect(this, &QScrollBar::valueChanged, this, [this] {
         if (Change)
             Change();
@@ -316,28 +318,40 @@ VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), Wind
 
 void VScrollBar::SetRange(int min, int max)
 {
-    const int value = Value();
-    min_ = min;
-    max_ = max;
-    setRange(0, std::abs(max - min));
-    SetValue(value);
+    greaterAtTop_ = min > max;
+    setInvertedAppearance(greaterAtTop_); // the handle stands nearer the end of its value
+    setRange(std::min(min, max), std::max(min, max));
 }
 
-int VScrollBar::ToQt(int value) const
+// Qt's bar steps toward its top by lowering the value; here the top is the
+// greater end. A dragged handle (SliderMove) is already where it is drawn.
+void VScrollBar::StepTheOtherWay(int action)
 {
-    return min_ <= max_ ? value - min_ : min_ - value;
+    if (!greaterAtTop_)
+        return;
+    switch (action) {
+    case SliderSingleStepAdd: setSliderPosition(value() - singleStep()); break;
+    case SliderSingleStepSub: setSliderPosition(value() + singleStep()); break;
+    case SliderPageStepAdd: setSliderPosition(value() - pageStep()); break;
+    case SliderPageStepSub: setSliderPosition(value() + pageStep()); break;
+    case SliderToMinimum: setSliderPosition(maximum()); break;
+    case SliderToMaximum: setSliderPosition(minimum()); break;
+    default: break;
+    }
 }
 
-int VScrollBar::Value() const
+void VScrollBar::wheelEvent(QWheelEvent* event)
 {
-    return min_ <= max_ ? min_ + value() : min_ - value();
-}
-
-void VScrollBar::SetValue(int value)
-{
-    const int low = std::min(min_, max_);
-    const int high = std::max(min_, max_);
-    setValue(ToQt(std::clamp(value, low, high)));
+    if (!greaterAtTop_) {
+        QScrollBar::wheelEvent(event);
+        return;
+    }
+    // Turned up, the wheel raises the value, as the upper arrow does.
+    QWheelEvent turned(event->position(), event->globalPosition(), -event->pixelDelta(), -event->angleDelta(),
+                       event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source(),
+                       event->pointingDevice());
+    QScrollBar::wheelEvent(&turned);
+    event->setAccepted(turned.isAccepted());
 }
 
 void VScrollBar::paintEvent(QPaintEvent* event)

@@ -119,7 +119,8 @@ private:
 };
 
 // A vertical scroll bar used as a spinner. Min may lie above Max: then the
-// upper arrow raises the value, as the classic control does.
+// upper arrow raises the value, as the classic control does. The Qt bar holds
+// the value itself, so that assistive technology reads and sets it as shown.
 class VScrollBar : private QScrollBar, public WindowedControl {
 public:
     explicit VScrollBar(QWidget* parent);
@@ -127,9 +128,9 @@ public:
     QScrollBar* Widget() { return this; }
 
     void SetRange(int min, int max);
-    int Value() const;
+    int Value() const { return value(); }
     // Values outside the range are clamped to it.
-    void SetValue(int value);
+    void SetValue(int value) { setValue(value); }
 
     std::function<void()> Change;
 
@@ -137,11 +138,12 @@ protected:
     // A dotted focus mark while the bar has the keyboard focus, as the
     // classic bar shows one; the style draws none.
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    int ToQt(int value) const;
-    int min_ = 0;
-    int max_ = 32767;
+    // With Min above Max, every step toward the upper end raises the value.
+    void StepTheOtherWay(int action);
+    bool greaterAtTop_ = false;
 };
 
 class ListModel;
