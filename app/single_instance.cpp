@@ -389,6 +389,7 @@ void SingleInstance::ListenForLaterStarts(std::function<void()> show)
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             if (!SameUser(*socket)) {
                 socket->abort();
+                socket->deleteLater();
                 continue;
             }
             // Asked once the caller has let this process take the foreground:
