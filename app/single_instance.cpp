@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -18,8 +19,12 @@
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600 // GetNamedPipeServerProcessId, FILE_DISPOSITION_INFO
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <cerrno>
@@ -76,11 +81,10 @@ Claim Take(const QString& path, HANDLE& owned, QString& refusal)
 {
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // No sharing of deletion: while this handle is open, nobody else can
-        // open the file this way, and the owner may delete it on its way out.
-        // The link itself is opened, never what it names.
-        HANDLE h = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+        // The link itself is opened, never what it names. An older version's
+        // QLockFile shares no writing: its live lock refuses this open.
+        HANDLE h = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
@@ -116,11 +120,31 @@ Claim Take(const QString& path, HANDLE& owned, QString& refusal)
             refusal = NotALock(path);
             return Claim::Refused;
         }
+        // The lock: one byte far past the contents, which stay readable.
+        OVERLAPPED beyond{};
+        beyond.OffsetHigh = 1;
+        const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond);
+        const DWORD lockError = GetLastError();
+        // The owner deletes the file on its way out: a lock on a file that is
+        // going proves nothing either way.
+        FILE_STANDARD_INFO standard{};
+        const bool going = GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)
+            && standard.DeletePending;
+        if (!locked || going) {
+            CloseHandle(h);
+            if (going) {
+                Sleep(20);
+                continue;
+            }
+            if (lockError == ERROR_LOCK_VIOLATION || lockError == ERROR_IO_PENDING)
+                return Claim::Held;
+            return Claim::NoLock; // a file system without locks: as before there was one
+        }
         const QByteArray contents = LockContents();
         DWORD written = 0;
         SetFilePointer(h, 0, nullptr, FILE_BEGIN);
         if (WriteFile(h, contents.constData(), DWORD(contents.size()), &written, nullptr))
-            SetEndOfFile(h); // a full disk leaves it empty: the open handle is the lock
+            SetEndOfFile(h); // a full disk leaves it empty: the lock on it is what counts
         owned = h;
         return Claim::Owned;
     }
@@ -128,11 +152,25 @@ Claim Take(const QString& path, HANDLE& owned, QString& refusal)
     return Claim::Refused;
 }
 
-void Release(const QString&, HANDLE h)
+void Release(const QString& path, HANDLE h)
 {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+    // Deleted through a second handle while the lock still holds, so that
+    // no later start has taken it yet; a reader without delete sharing keeps
+    // it, and the next start takes it over.
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE deleter = CreateFileW(native.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (deleter != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION mine{}, named{};
+        if (GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(deleter, &named)
+            && mine.dwVolumeSerialNumber == named.dwVolumeSerialNumber && mine.nFileIndexHigh == named.nFileIndexHigh
+            && mine.nFileIndexLow == named.nFileIndexLow) {
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            SetFileInformationByHandle(deleter, FileDispositionInfo, &disposition, sizeof disposition);
+        }
+        CloseHandle(deleter);
+    }
     CloseHandle(h);
 }
 
@@ -351,14 +389,21 @@ void SingleInstance::ListenForLaterStarts(std::function<void()> show)
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             if (!SameUser(*socket)) {
                 socket->abort();
+                socket->deleteLater();
                 continue;
             }
-            // Asked once the caller has let this process take the foreground.
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, show] {
-                socket->readAll();
-                socket->abort();
+            // Asked once the caller has let this process take the foreground:
+            // the byte it sends then may be read already.
+            const auto asked = [socket, show] {
+                if (socket->bytesAvailable() <= 0 || socket->property("asked").toBool())
+                    return;
+                socket->setProperty("asked", true);
+                socket->write("\n", 1); // heard: the caller may end
+                socket->disconnectFromServer();
                 show();
-            });
+            };
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, asked);
+            asked();
         }
     });
 }
@@ -371,7 +416,7 @@ bool AskFirstToShow(const QString& dataFolder, int waitMs)
     do {
         QLocalSocket socket;
         UseOwnNamespace(socket);
-        socket.connectToServer(name, QIODevice::WriteOnly);
+        socket.connectToServer(name, QIODevice::ReadWrite);
         if (socket.waitForConnected(500) && SameUser(socket)) {
 #ifdef Q_OS_WIN
             // The start the user just made may take the foreground; it hands
@@ -381,8 +426,11 @@ bool AskFirstToShow(const QString& dataFolder, int waitMs)
                 AllowSetForegroundWindow(pid);
 #endif
             socket.write("\n", 1);
-            const bool told = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
-            socket.disconnectFromServer();
+            // Told once the first answers: it read the request.
+            const int left = std::max(500, waitMs - int(clock.elapsed()));
+            const bool told = (socket.waitForBytesWritten(left) || socket.bytesToWrite() == 0)
+                && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(left));
+            socket.abort();
             if (told)
                 return true;
         }

@@ -433,11 +433,11 @@ void StartupTest::secondStartAsksTheFirstToShowItself()
 
     QProcess second;
     StartProgram(second, other, QStringLiteral("/no/such/folder"), scratch.filePath(QStringLiteral("elsewhere")));
-    QVERIFY(second.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000); // the first answers meanwhile
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(second.readAll(), QByteArray());
-    QTRY_COMPARE(asked, 1);
+    QCOMPARE(asked, 1);
     QCOMPARE(Entries(data), QStringList{QStringLiteral(".kvr.lock")});
 
     // Another data folder's start is no business of this one.
