@@ -16,11 +16,13 @@
 // moves the bars (DrawGraph, core/chart). The files are read in Form_Load
 // and written in Form_Unload (storage/).
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <map>
 
 #include "core/history.h"
 #include "core/tally.h"
@@ -144,6 +146,10 @@ private:
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();
 
+    // The count labels' font for a count of that many digits: their own
+    // where it fits the column, else one narrowed to fit (made once).
+    const QFont& CountFont(int digits);
+
     // The files.
     bool SaveFiles(bool mayTell);
     void LoadSettings();
@@ -166,6 +172,10 @@ private:
     QStringList replacedFiles_;                     // kept until the user has seen the recovered file
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
+    QFont countFont_;                               // the count labels' own font
+    QChar widestDigit_;                             // in that font
+    int countDigitsThatFit_ = 0;                    // in a column, in that font
+    std::map<int, QFont> narrowCountFonts_;         // by number of digits
     QString announcedStatus_;
 };
 
