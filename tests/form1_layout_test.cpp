@@ -153,6 +153,7 @@ private slots:
     void captionsFitTheirBoxes_data();
     void captionsFitTheirBoxes();
     void digitsAndButtonTextFitTheirBoxes();
+    void wideCountsStayInTheirColumns();
     void repaintedWindowMatchesAWholePaint_data();
     void repaintedWindowMatchesAWholePaint();
 };
@@ -750,6 +751,44 @@ void Form1LayoutTest::digitsAndButtonTextFitTheirBoxes()
     QVERIFY(list->verticalScrollBar()->isVisible());
     QVERIFY(QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("10000 05 09 17 23 38 41")) + 2
             <= list->viewport()->width());
+}
+
+// Counts of three and four digits are drawn narrower, each inside its own
+// column with room to its neighbours; counts that fit keep the label's own
+// font, so a tally whose counts all fit paints what it always painted.
+void Form1LayoutTest::wideCountsStayInTheirColumns()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(9999));
+    Form1& form = fixture.Start();
+    const QFont own = form.LabTotal[0].Font();
+    const auto picture = [&form] { return form.grab().toImage(); };
+    const QImage fitting = picture();
+
+    for (const QString& n : {QStringLiteral("9999"), QStringLiteral("700")}) {
+        form.Text2->SetText(n);
+        int wide = 0;
+        for (int k = 0; k < 43; ++k) {
+            const toolkit::Label& label = form.LabTotal[k];
+            const QString what = QStringLiteral("N = %1, count %2 of %3").arg(n, label.Caption()).arg(k + 1);
+            if (label.Caption().size() <= 2) { // 12 pixels in the 16-pixel column
+                QVERIFY2(label.Font() == own, qPrintable(what));
+                continue;
+            }
+            ++wide;
+            QVERIFY2(label.Font().pixelSize() >= 10, qPrintable(what)); // still readable
+            const QRect box = label.Rect();
+            const QRect canvas = box.adjusted(-40, -40, 40, 40);
+            const QRect inked = InkBounds(CaptionInk(label, box, canvas)).translated(canvas.topLeft());
+            const int columnLeft = 22 - chart::kPitch / 2 + chart::kPitch * k; // count labels centre on 22 + 16k
+            QVERIFY2(inked.left() > columnLeft && inked.right() < columnLeft + chart::kPitch - 1,
+                     qPrintable(what + QStringLiteral(": ink at x %1 to %2").arg(inked.left()).arg(inked.right())));
+        }
+        QVERIFY2(wide > 0, qPrintable(n));
+    }
+
+    form.Text2->SetText(QStringLiteral("15"));
+    QCOMPARE(picture(), fitting);
 }
 
 void Form1LayoutTest::repaintedWindowMatchesAWholePaint_data()

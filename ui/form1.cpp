@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <memory>
 
 namespace kivora {
@@ -242,19 +244,69 @@ void Form1::BuildGraph()
         LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i))
             .SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
+
+    countFont_ = LabTotal[0].Font();
+    const QFontMetricsF metrics(countFont_);
+    widestDigit_ = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit_))
+            widestDigit_ = QLatin1Char(digit);
+    const qreal digitWidth = metrics.horizontalAdvance(widestDigit_);
+    countDigitsThatFit_ = digitWidth > 0 ? int(chart::kPitch / digitWidth) : 1;
 }
 
 void Form1::DrawGraph(const TallyTable& table)
 {
+    // A count wider than its column (three digits and more) would run into
+    // its neighbours: all such counts of this tally take one narrower font,
+    // the one that fits the widest; the others keep the label's own.
+    const std::int32_t largest = *std::max_element(table.counters.begin(), table.counters.end());
+    const QFont& narrow = CountFont(int(QString::number(largest).size()));
     for (int k = 0; k < chart::kColumns; ++k) {
         const std::int32_t count = table.counters[std::size_t(k)];
         const std::int32_t h = chart::BarHeight(count, table.scale);
         toolkit::Shape& bar = ShpGraph[k];
         if (bar.Height() != h)
             bar.Move(bar.Left(), chart::BarTop(h), bar.Width(), h);
-        LabTotal[k].SetCaption(QString::number(count));
+        const QString caption = QString::number(count);
+        LabTotal[k].SetFont(caption.size() > countDigitsThatFit_ ? narrow : countFont_);
+        LabTotal[k].SetCaption(caption);
         LabTotal[k].SetTop(chart::CountLabelTop(count, h));
     }
+}
+
+const QFont& Form1::CountFont(int digits)
+{
+    if (digits <= countDigitsThatFit_)
+        return countFont_;
+    const auto made = narrowCountFonts_.find(digits);
+    if (made != narrowCountFonts_.end())
+        return made->second;
+    // Narrowed first, down to half the width, then smaller as well, until
+    // the digits leave three pixels between neighbouring counts.
+    const QString widest(digits, widestDigit_);
+    const qreal room = chart::kPitch - 3;
+    QFont font = countFont_;
+    const int size = std::max(font.pixelSize(), 1);
+    for (int pixels = size; pixels >= std::max(size / 2, 1); --pixels) {
+        font.setPixelSize(pixels);
+        font.setStretch(QFont::Unstretched);
+        const qreal natural = QFontMetricsF(font).horizontalAdvance(widest);
+        if (natural <= room)
+            break;
+        int stretch = std::max(int(100 * room / natural), 50);
+        font.setStretch(stretch);
+        qreal width = QFontMetricsF(font).horizontalAdvance(widest);
+        if (width >= natural)
+            continue; // the platform cannot narrow this face: smaller only
+        while (width > room && stretch > 50) {
+            font.setStretch(--stretch);
+            width = QFontMetricsF(font).horizontalAdvance(widest);
+        }
+        if (width <= room)
+            break;
+    }
+    return narrowCountFonts_.emplace(digits, font).first->second;
 }
 
 // ---- Number entry row ----

@@ -17,12 +17,14 @@
 // and written in Form_Unload (storage/).
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "core/history.h"
@@ -147,6 +149,10 @@ private:
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();
 
+    // The count labels' font for a count of that many digits: their own
+    // where it fits the column, else one narrowed to fit (made once).
+    const QFont& CountFont(int digits);
+
     // The files.
     bool SaveFiles(bool mayTell);
     void LoadSettings();
@@ -177,6 +183,10 @@ private:
     std::vector<KeptFile> keptFiles_;
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
+    QFont countFont_;                               // the count labels' own font
+    QChar widestDigit_;                             // in that font
+    int countDigitsThatFit_ = 0;                    // in a column, in that font
+    std::map<int, QFont> narrowCountFonts_;         // by number of digits
     QString announcedStatus_;
     bool countChanging_ = false; // the tally-count box or its spinner asked for the tally
     QTimer announceSettled_;     // the chart is told once the count has settled
