@@ -171,8 +171,8 @@ bool Form1::SaveFiles(bool mayTell)
                        .arg(QDir::toNativeSeparators(SettingsPath()), settingsError);
     if (!historySaved)
         message += QStringLiteral("データファイル「%1」を保存できませんでした。\n理由: %2\n\n"
-                                  "入力したデータは失われていません。保存先に書き込めることを確かめてから、"
-                                  "もう一度閉じてください。")
+                                  "入力したデータは失われていません。\n"
+                                  "保存先に書き込めることを確かめてから、もう一度閉じてください。")
                        .arg(QDir::toNativeSeparators(HistoryPath()), historyError);
     MsgBox(nullptr, message.trimmed(), kOkOnly | kExclamation, app_.title);
     return historySaved;
@@ -272,11 +272,13 @@ void Form1::Text1_Change(int index)
     const std::int32_t a = NumberIn(box);
     if (a < 1 || a > kHighestNumber) {
         box->SetText(QString());
+        TellRefused(index, a, -1);
         return;
     }
     for (int j = 0; j < kNumbersPerDraw; ++j) {
         if (j != index && NumberIn(Text1[j]) == a) {
             box->SetText(QString());
+            TellRefused(index, a, j);
             return;
         }
     }
@@ -461,8 +463,9 @@ bool Form1::LoadHistory()
             named << QString::number(history.notDraws[i]);
         const QString more = history.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
         MsgBox(nullptr,
-               QStringLiteral("データファイル「%1」に、抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に"
-                              "2 けたで並べたもの）でない行が %2 行あります（%3 行目%4）。\n\n"
+               QStringLiteral("データファイル「%1」に、\n"
+                              "抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に 2 けたで並べたもの）\n"
+                              "でない行が %2 行あります（%3 行目%4）。\n\n"
                               "これらの行は集計に含めず、そのまま残します。")
                    .arg(QDir::toNativeSeparators(path))
                    .arg(history.notDraws.size())
@@ -496,9 +499,10 @@ void Form1::RecoverInterruptedSave(const QString& name)
     if (offered != strays.end()) {
         const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
         answer = MsgBox(nullptr,
-                        QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた新しい内容が一時ファイル"
-                                       "「%2」に残っています。\n\n"
-                                       "はい: 新しい内容を使います。元のファイルは「%3」として残します。\n"
+                        QStringLiteral("前回「%1」の保存が最後の段階で中断され、\n"
+                                       "保存し終えた新しい内容が一時ファイル「%2」に残っています。\n\n"
+                                       "はい: 新しい内容を使います。\n"
+                                       "　　　元のファイルは「%3」として残します。\n"
                                        "いいえ: 新しい内容を捨て、元のファイルを使います。\n"
                                        "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。")
                             .arg(path, QDir::toNativeSeparators(offered->path), storage::ReplacedFileName(name)),
