@@ -279,6 +279,8 @@ void Form1TransferTest::droppedFileThatCannotBeRead_data()
     QTest::newRow("a folder") << "folder" << "";
     QTest::newRow("gone before it is read") << "gone.csv" << "";
     QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
+    QTest::newRow("a picture")               << "draws.png" << "テキストファイルではありません";
+    QTest::newRow("a spreadsheet")           << "draws.xlsx" << "テキストファイルではありません";
 }
 
 // Said why, and nothing changed.
@@ -292,6 +294,10 @@ void Form1TransferTest::droppedFileThatCannotBeRead()
     QFile big(fixture.PathOf("big.csv"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024));
     big.close();
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(fixture.PathOf("draws.png")));
+    fixture.Write("draws.xlsx", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml");
     Form1& form = fixture.Start();
 
     MessageBoxAnswer seen;

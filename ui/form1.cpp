@@ -173,8 +173,8 @@ bool Form1::SaveFiles(bool mayTell)
                        .arg(QDir::toNativeSeparators(SettingsPath()), settingsError);
     if (!historySaved)
         message += QStringLiteral("データファイル「%1」を保存できませんでした。\n理由: %2\n\n"
-                                  "入力したデータは失われていません。保存先に書き込めることを確かめてから、"
-                                  "もう一度閉じてください。")
+                                  "入力したデータは失われていません。\n"
+                                  "保存先に書き込めることを確かめてから、もう一度閉じてください。")
                        .arg(QDir::toNativeSeparators(HistoryPath()), historyError);
     MsgBox(nullptr, message.trimmed(), kOkOnly | kExclamation, app_.title);
     return historySaved;
@@ -325,11 +325,13 @@ void Form1::Text1_Change(int index)
     const std::int32_t a = NumberIn(box);
     if (a < 1 || a > kHighestNumber) {
         box->SetText(QString());
+        TellRefused(index, a, -1);
         return;
     }
     for (int j = 0; j < kNumbersPerDraw; ++j) {
         if (j != index && NumberIn(Text1[j]) == a) {
             box->SetText(QString());
+            TellRefused(index, a, j);
             return;
         }
     }
@@ -511,9 +513,10 @@ bool Form1::LoadHistory()
             named << QString::number(history.notDraws[i]);
         const QString more = history.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
         MsgBox(nullptr,
-               QStringLiteral("データファイル「%1」に、集計できない行が %2 行あります（%3 行目%4）。"
-                              "集計するには、行の 1〜2、4〜5、7〜8、10〜11、13〜14、16〜17 文字目の 6 か所が"
-                              "それぞれ 1〜43 の数でなければなりません。\n\n"
+               QStringLiteral("データファイル「%1」に、\n"
+                              "集計できない行が %2 行あります（%3 行目%4）。\n"
+                              "集計するには、行の 1〜2、4〜5、7〜8、10〜11、13〜14、16〜17 文字目の\n"
+                              "6 か所がそれぞれ 1〜43 の数でなければなりません。\n\n"
                               "これらの行は集計に含めず、そのまま残します。")
                    .arg(QDir::toNativeSeparators(path))
                    .arg(history.notDraws.size())
@@ -574,16 +577,19 @@ void Form1::RecoverInterruptedSave(const QString& name)
     };
     const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
     const QString kept = QDir::toNativeSeparators(storage::KeptCopyPath(app_.folder, name));
-    QString text = QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた内容が一時ファイル「%2」に"
-                                  "残っています。\n\n一時ファイル: %3\nいまのファイル: %4\n"
+    QString text = QStringLiteral("前回「%1」の保存が最後の段階で中断され、\n"
+                                  "保存し終えた内容が一時ファイル「%2」に残っています。\n\n"
+                                  "一時ファイル: %3\nいまのファイル: %4\n"
                                   "一時ファイルのほうが新しく保存されています。")
                        .arg(path, QDir::toNativeSeparators(offered), state(facts.leftoverSaved, facts.leftoverLines),
                             state(facts.fileSaved, facts.fileLines));
     if (!facts.losesNothing)
-        text += QStringLiteral("ただし、いまのファイルには一時ファイルにない抽せん結果があります。");
+        text += QStringLiteral("\nただし、いまのファイルには一時ファイルにない抽せん結果があります。");
     text += facts.fileSaved.isNull()
         ? QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n")
-        : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。いまのファイルは「%1」として残します。\n").arg(kept);
+        : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n"
+                         "　　　いまのファイルは「%1」として残します。\n")
+              .arg(kept);
     text += QStringLiteral("いいえ: 一時ファイルを捨て、いまのファイルを使います。\n"
                            "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。");
     // Enter takes the leftover only where that keeps every line of the file;

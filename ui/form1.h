@@ -145,6 +145,10 @@ private:
     static void InstallAccessibleFactory();
     void NameControlsForAccessibility();
     void AnnounceTally();
+    // Tooltips on the boxes and the list, the empty list's hint, and why a
+    // number was refused (form1_access.cpp).
+    void DescribeControls();
+    void TellRefused(int index, std::int32_t number, int heldBy);
 
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();

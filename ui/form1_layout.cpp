@@ -215,6 +215,7 @@ void Form1::ConnectHandlers()
     mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
     SetOLEDropMode(1);
     NameControlsForAccessibility();
+    DescribeControls();
 }
 
 } // namespace kivora

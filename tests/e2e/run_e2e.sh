@@ -74,16 +74,16 @@ start_program() {
 
 # The five visible rows of List1 in the last grab: S selected, t a record,
 # - empty. A selected row is highlighted at its right end, where no record's
-# text reaches; a record's text lifts the row's mean brightness above the
-# dark grey background's 0.25.
+# text reaches; a record's text is white, where the empty list's hint is
+# dimmed grey: more than 2% of the row's pixels near white make a record.
 list_rows() {
   local r out="" y c mean
   for ((r = 0; r < 5; r++)); do
     y=$((9 + 15 * r))
     c=$(colours "682,$((y + 7))")
     if [ "${c// /}" != 404040 ]; then out+=S; continue; fi
-    mean=$(convert "$work/grab.png" -crop "170x15+506+$y" +repage -colorspace gray -format '%[fx:mean]' info:)
-    awk -v m="$mean" 'BEGIN { exit !(m > 0.30) }' && out+=t || out+=-
+    mean=$(convert "$work/grab.png" -crop "170x15+506+$y" +repage -colorspace gray -threshold 85% -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }' && out+=t || out+=-
   done
   echo "$out"
 }

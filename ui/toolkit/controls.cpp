@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QValidator>
 #include <QWheelEvent>
 
@@ -180,6 +181,11 @@ void WindowedControl::SetAccessibleName(const QString& name, const QString& desc
     widget_->setAccessibleDescription(description);
 }
 
+void WindowedControl::SetToolTipText(const QString& text)
+{
+    widget_->setToolTip(text);
+}
+
 void WindowedControl::SetTabStop(bool tabStop)
 {
     widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
@@ -223,6 +229,13 @@ void TextBox::SetDigitsOnly(bool digitsOnly)
     digitsOnly_ = digitsOnly;
 }
 
+void TextBox::ShowNote(const QString& text)
+{
+    constexpr int kNoteMs = 4000;
+    note_ = text;
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this, QRect(), kNoteMs);
+}
+
 bool TextBox::RoomForOneMore() const
 {
     return maxLength_ <= 0 || text().size() - selectedText().size() < maxLength_;
@@ -230,6 +243,10 @@ bool TextBox::RoomForOneMore() const
 
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
+    // The next key is the user's answer to the note.
+    if (!note_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == note_)
+        QToolTip::hideText();
+    note_.clear();
     QPointer<QLineEdit> self(this);
     if (KeyDown)
         KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
@@ -574,6 +591,38 @@ void ListBox::SetFlatBorder()
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
+}
+
+void ListBox::SetPlaceholderText(const QString& text)
+{
+    const bool connected = !placeholder_.isEmpty();
+    placeholder_ = text;
+    viewport()->update();
+    if (connected)
+        return;
+    // The hint comes and goes as the list empties and fills; rows repaint only themselves.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (ListCount() == last - first + 1)
+            viewport()->update();
+    });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (ListCount() == 0)
+            viewport()->update();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ListBox::paintEvent(QPaintEvent* event)
+{
+    FixedRowView::paintEvent(event);
+    if (placeholder_.isEmpty() || ListCount() > 0)
+        return;
+    QPainter painter(viewport());
+    QColor dimmed = palette().color(QPalette::Text);
+    dimmed.setAlphaF(0.55f);
+    painter.setPen(dimmed);
+    painter.setFont(window()->font());
+    painter.drawText(viewport()->rect().adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, placeholder_);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event)

@@ -61,6 +61,8 @@ public:
     // What assistive technology reads for the control (a screen reader's name
     // and, where it helps, a longer description).
     void SetAccessibleName(const QString& name, const QString& description = QString());
+    // Shown when the pointer rests on the control.
+    void SetToolTipText(const QString& text);
 
 protected:
     explicit WindowedControl(QWidget* widget) : widget_(widget) {}
@@ -83,6 +85,8 @@ public:
     // Text that arrives without a keystroke (paste, drag and drop) keeps only
     // its digits, cut to MaxLength, like the classic numeric edit style.
     void SetDigitsOnly(bool digitsOnly);
+    // A tooltip under the box for a few seconds, or until the next key.
+    void ShowNote(const QString& text);
 
     QLineEdit* Widget() { return this; }
 
@@ -100,6 +104,7 @@ private:
 
     int maxLength_ = 0; // 0: no limit
     bool digitsOnly_ = false;
+    QString note_; // the note last shown under the box
 };
 
 class CommandButton : private QPushButton, public WindowedControl {
@@ -173,6 +178,8 @@ public:
     void SetListIndex(int index);              // selects and shows the item; -1 selects nothing
     void SetRowHeight(int pixels);
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
+    // Painted, dimmed, while the list has no items; it is no item.
+    void SetPlaceholderText(const QString& text);
 
     std::function<void(int button, int shift, float x, float y)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;
@@ -184,10 +191,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ListModel* model_;
     bool sorted_;
+    QString placeholder_;
 };
 
 // A frame: a windowed container whose own surface holds lightweight controls.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -32,6 +33,9 @@ namespace {
 
 // One frame of a 60 Hz screen: no pass of the pump shows anything sooner.
 constexpr qint64 kFrameMs = 16;
+
+// What a message box takes beside its text: the icon, the spacing and the margins.
+constexpr int kMsgBoxIconAndMargins = 100;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -556,11 +560,39 @@ void ForgetMsgBoxAnswers()
     FileDialogAnswers().clear();
 }
 
+namespace {
+
+// Japanese has no spaces to wrap at: a line the box wraps breaks between any
+// two characters, even before the last word of a sentence. The box is made
+// as wide as its longest line, as far as the screen leaves room (Qt's box
+// stops at 500 pixels); the texts break their lines where they read well.
+void FitLongestLine(QMessageBox& box, const QString& prompt)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.screen();
+    if (!label || !screen)
+        return;
+    const QFontMetrics metrics(label->font());
+    int longest = 0;
+    for (const QString& line : prompt.split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('\r'))));
+    // Qt wraps a box anywhere once it would be wider than the screen less 480
+    // pixels (1000 at most; the whole screen up to 1024 pixels); three
+    // quarters of a small screen are wide enough.
+    const int screenWidth = screen->availableGeometry().width();
+    const int widest = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int room = std::min(widest, screenWidth * 3 / 4) - kMsgBoxIconAndMargins;
+    label->setMinimumWidth(std::clamp(longest + 2, 0, std::max(room, 0)));
+}
+
+} // namespace
+
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(prompt);
+    FitLongestLine(box, prompt);
     switch (style & 0x70) {
     case kCritical: box.setIcon(QMessageBox::Critical); break;
     case kQuestion: box.setIcon(QMessageBox::Question); break;
