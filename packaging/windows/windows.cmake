@@ -20,6 +20,7 @@ set(kivora_qt_plugins
   QWindowsIntegrationPlugin platforms
   QWindowsVistaStylePlugin styles)
 set(kivora_plugin_files "")
+set(kivora_plugin_installed "")
 while(kivora_qt_plugins)
   list(POP_FRONT kivora_qt_plugins plugin folder)
   if(NOT TARGET Qt6::${plugin})
@@ -27,6 +28,7 @@ while(kivora_qt_plugins)
   endif()
   install(FILES $<TARGET_FILE:Qt6::${plugin}> DESTINATION ${folder})
   list(APPEND kivora_plugin_files $<TARGET_FILE:Qt6::${plugin}>)
+  list(APPEND kivora_plugin_installed ${folder}/$<TARGET_FILE_NAME:Qt6::${plugin}>)
 endwhile()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/qt.conf DESTINATION .)
 
@@ -50,9 +52,12 @@ find_program(KIVORA_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump x86_64-w6
 install(CODE "
   set(kivora_program \"$<TARGET_FILE:kivora>\")
   set(kivora_plugin_files \"${kivora_plugin_files}\")
+  set(kivora_plugin_installed \"${kivora_plugin_installed}\")
+  set(kivora_strip \"${CMAKE_STRIP}\")
   set(kivora_dll_dirs \"${kivora_dll_dirs}\")
   set(kivora_objdump \"${KIVORA_OBJDUMP}\")
   set(kivora_cross \"${CMAKE_CROSSCOMPILING}\")
+  set(kivora_lower_case_dir \"${CMAKE_CURRENT_BINARY_DIR}/runtime-dlls-lower-case\")
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/runtime-dlls.cmake)
 

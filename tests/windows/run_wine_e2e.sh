@@ -125,25 +125,34 @@ add_and_save wine
 wineserver -w
 log "Linux frame at $linux_frame, Wine frame at $fx,$fy"
 
-for f in kvr.dat kvr.ini; do
-  [ -f "$portable/$f" ] || fail "kivora.exe wrote no $f beside itself"
-  cmp -s "$portable/$f" "$work/linux/$f" ||
-    fail "kivora.exe's $f differs from the Linux program's: $(od -c "$portable/$f" | head -n 3) against $(od -c "$work/linux/$f" | head -n 3)"
-done
 expect_file "$portable/kvr.dat" "$(sorted_draw "$draw")\r\n" "kivora.exe"
-log "kvr.dat and kvr.ini beside kivora.exe are the Linux program's, byte for byte"
+cmp -s "$portable/kvr.dat" "$work/linux/kvr.dat" || fail "kivora.exe's kvr.dat differs from the Linux program's"
+# kvr.ini: the same bytes but for the window's position, which each platform
+# takes from its own frame (Windows' frame metrics, not the X window
+# manager's); scenario 2 checks that the position brings the window back.
+[ -f "$portable/kvr.ini" ] || fail "kivora.exe wrote no kvr.ini beside itself"
+unplaced() { sed 's/^0,[0-9.-]*,[0-9.-]*,/0,LEFT,TOP,/' "$1" | od -c; }
+[ "$(unplaced "$portable/kvr.ini")" = "$(unplaced "$work/linux/kvr.ini")" ] ||
+  fail "kivora.exe's kvr.ini is not the Linux program's: $(od -c "$portable/kvr.ini" | head -n 3) against $(od -c "$work/linux/kvr.ini" | head -n 3)"
+log "kvr.dat beside kivora.exe is the Linux program's, byte for byte; kvr.ini too but for the position:" \
+  "$(head -c 40 "$portable/kvr.ini" | tr -d '\r\n') against $(head -c 40 "$work/linux/kvr.ini" | tr -d '\r\n')"
+saved_client="$ox,$oy"
 
-# The layout: the same window after the same input, pixel by pixel. The
-# controls' own drawing differs (Windows style against the toolkit's Linux
-# look, text antialiasing), so the measure is the share of pixels that
-# differ clearly, and the chart's bars must match exactly.
-differ=$(compare -metric AE -fuzz 25% "$work/linux.png" "$work/wine.png" "$work/difference.png" 2>&1 >/dev/null || true)
-cp "$work/difference.png" "$shots/layout_difference.png" 2>/dev/null || true
+# The layout: the same window after the same input, pixel by pixel. Text is
+# drawn by another font engine (GDI against FreeType through fontconfig)
+# and the Windows style draws the default button with a blue frame, so
+# both pictures are blurred by a pixel first and only pixels that differ by
+# over 25% count: measured, the two windows differ in 0.5% of their pixels
+# then, the Wine window moved by one pixel in 1.5%, by two in 6%. Over 1%
+# fails. The chart's bars were already found where they belong.
+for os in linux wine; do convert "$work/$os.png" -blur 0x1 "$work/$os-blurred.png"; done
+differ=$(compare -metric AE -fuzz 25% "$work/linux-blurred.png" "$work/wine-blurred.png" "$work/difference.png" 2>&1 || true)
 cp "$work/linux.png" "$shots/layout_linux.png"
 cp "$work/wine.png" "$shots/layout_wine.png"
+cp "$work/difference.png" "$shots/layout_difference.png" 2>/dev/null || true
 share=$(awk -v d="$differ" 'BEGIN { printf "%.4f", d / (716 * 418) }')
-log "layout: $differ of 716x418 pixels differ by over 25% (share $share)"
-awk -v s="$share" 'BEGIN { exit !(s <= 0.02) }' || fail "the Wine window differs from the Linux window in $share of its pixels (over 0.02)"
+log "layout: $differ of 716x418 pixels differ (share $share)"
+awk -v s="$share" 'BEGIN { exit !(s <= 0.01) }' || fail "the Wine window differs from the Linux window in $share of its pixels (over 0.01)"
 
 # =====================================================================
 # 2. A second start on the same folder ends at once, touching nothing.
@@ -152,7 +161,11 @@ log "scenario 2: a second start"
 start_exe "$portable" kivora.exe
 first_pid=$app_pid
 find_main
-before=$(folder_listing "$portable")
+[ "$ox,$oy" = "$saved_client" ] || fail "the saved position put the window at $ox,$oy, not at $saved_client where it was closed"
+# The folder's own time changes: the start's probe of whether the folder can
+# be written makes and removes a file, which on Linux has no name (O_TMPFILE).
+files_listing() { folder_listing "$1" | grep -v '^\. '; }
+before=$(files_listing "$portable")
 t0=$(now_ms)
 rc=0
 (cd "$portable" && exec timeout 20 wine kivora.exe) </dev/null >>"$work/wine.log" 2>&1 || rc=$?
@@ -162,7 +175,8 @@ log "second start ended with status $rc after $second_ms ms"
 ((second_ms < 5000)) || fail "the second start took $second_ms ms to end"
 kill -0 "$first_pid" 2>/dev/null || fail "the first kivora.exe ended when the second started"
 [ "$(program_windows | wc -l)" = 1 ] || fail "the second start left a window"
-[ "$(folder_listing "$portable")" = "$before" ] || fail "the second start changed the folder"
+after=$(files_listing "$portable")
+[ "$after" = "$before" ] || fail "the second start changed the folder: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | paste -sd' ')"
 close_unchanged
 wineserver -w
 
