@@ -223,9 +223,10 @@ log "scenario 4: install, run, uninstall"
 wine "$setup" /S </dev/null >>"$work/wine.log" 2>&1 || fail "the installer ended with status $?"
 wineserver -w
 installed=$WINEPREFIX/drive_c/Program\ Files/Kivora
-for f in kivora.exe qt.conf Qt6Core.dll platforms/qwindows.dll translations/qtbase_ja.qm Uninstall.exe; do
-  [ -f "$installed/$f" ] || fail "the installer put no $f in C:\\Program Files\\Kivora"
-done
+# Every file of the zip, the Japanese-named read-me among them, and the uninstaller.
+while IFS= read -r f; do
+  [ -f "$installed/$f" ] || fail "the installer put no ${f#./} in C:\\Program Files\\Kivora"
+done < <(cd "$portable" && find . -type f ! -name 'kvr.*' ! -name '.kvr*'; echo ./Uninstall.exe)
 menu_link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Kivora/Kivora.lnk' | head -n 1)
 [ -n "$menu_link" ] || fail "the installer made no Start-menu entry Kivora\\Kivora.lnk"
 log "installed into C:\\Program Files\\Kivora; Start menu: ${menu_link#"$WINEPREFIX"/drive_c/}"
@@ -247,13 +248,16 @@ kept_appdata=$(cd "$appdata/Kivora" && md5sum kvr.*)
 
 wine "$installed/Uninstall.exe" /S </dev/null >>"$work/wine.log" 2>&1 || fail "the uninstaller ended with status $?"
 wineserver -w
-for f in kivora.exe qt.conf Qt6Core.dll platforms/qwindows.dll translations/qtbase_ja.qm Uninstall.exe; do
-  [ ! -e "$installed/$f" ] || fail "the uninstaller left $f"
-done
+left=$(cd "$installed" 2>/dev/null && find . ! -name . | sort | paste -sd' ')
+if [ "$data_dir" = "$installed" ]; then
+  [ "$left" = "./kvr.dat ./kvr.ini" ] || fail "the uninstaller left $left in C:\\Program Files\\Kivora, not just kvr.dat and kvr.ini"
+else
+  [ -z "$left" ] || fail "the uninstaller left $left in C:\\Program Files\\Kivora"
+fi
 [ ! -e "$menu_link" ] || fail "the uninstaller left the Start-menu entry"
 [ "$(cd "$installed" 2>/dev/null && md5sum kvr.* 2>/dev/null || true)" = "$kept" ] ||
   fail "the uninstaller changed the draws beside the program"
 [ "$(cd "$appdata/Kivora" && md5sum kvr.*)" = "$kept_appdata" ] || fail "the uninstaller changed %APPDATA%\\Kivora"
-log "uninstalled; left: $(cd "$installed" 2>/dev/null && ls -A | paste -sd' ')"
+log "uninstalled; left in C:\\Program Files\\Kivora: ${left:-nothing}"
 
 log "all Wine scenarios passed"
