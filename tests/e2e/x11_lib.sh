@@ -110,13 +110,14 @@ has_other_window() { [ -n "$(other_window "$1")" ]; }
 frame_known() { xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
 window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 
-# find_main: waits for the window of app_pid; sets main, ox/oy (client origin
-# on the screen) and fx/fy (outer frame origin). xwininfo, not xdotool's
-# geometry, which counts a reparenting window manager's frame twice.
+# find_main: waits for the window of app_pid (window_timeout seconds, 10
+# unless set); sets main, ox/oy (client origin on the screen) and fx/fy
+# (outer frame origin). xwininfo, not xdotool's geometry, which counts a
+# reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
-    fail "no window titled Kivora appeared"
+  found=$(timeout "${window_timeout:-10}" xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
+    fail "no window titled Kivora appeared within ${window_timeout:-10} s"
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
   info=$(xwininfo -id "$main")

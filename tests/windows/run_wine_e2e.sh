@@ -65,6 +65,9 @@ fail() {
 }
 
 start_x "${KIVORA_TEST_DISPLAY:-}"
+# A Windows program's first start after the last one ended also starts
+# Wine's server and services again: seconds, more on a busy machine.
+window_timeout=60
 
 log "making the Wine prefix"
 wineboot --init >"$work/wineboot.log" 2>&1
