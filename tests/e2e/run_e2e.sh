@@ -44,12 +44,7 @@ trap 'exit 130' INT TERM # so that the cleanup runs when CTest gives up on us
 
 fail() {
   echo "FAIL: $*" >&2
-  shot "failure" || true
-  local f
-  for f in "$work"/*.log; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
+  fail_end
 }
 
 start_x "${KIVORA_TEST_DISPLAY:-}" # a fixed display number when given, else the first free one

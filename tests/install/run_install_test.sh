@@ -77,12 +77,7 @@ trap 'echo "FAIL: [$check] line $LINENO failed: $BASH_COMMAND" >&2' ERR
 
 fail() {
   echo "FAIL: [$check] $*" >&2
-  shot failure 2>/dev/null || true
-  local f
-  for f in "$work"/*.log; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
+  fail_end
 }
 pass() { log "ok: [$check] $*"; }
 
