@@ -297,20 +297,29 @@ QString ServerName(const QString& dataFolder)
     const QString user = QString::number(::getuid());
 #endif
     const QByteArray key = (user + QLatin1Char('\n') + real).toUtf8();
-    return QStringLiteral("kivora-")
+    const QString name = QStringLiteral("kivora-")
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_LINUX)
+    return QStringLiteral("/tmp/") + name; // not in TMPDIR, which each start may name differently
+#else
+    return name;
+#endif
 }
 
-// Whether the other end of a local connection runs as this user. Linux
-// names its sockets outside the file system, where anyone may take a name;
-// elsewhere the socket's or pipe's permissions already keep others out.
+// Whether the other end of a local connection runs as this user: anyone may
+// take a socket's name first (outside the file system on Linux, in /tmp
+// elsewhere). On Windows the pipe's permissions keep others out.
 bool SameUser(QLocalSocket& socket)
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX)
     struct ucred peer {};
     socklen_t size = sizeof peer;
     return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
         && peer.uid == ::getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(socket.socketDescriptor()), &uid, &gid) == 0 && uid == ::getuid();
 #else
     (void)socket;
     return true;
