@@ -151,6 +151,11 @@ void SaveUnderStrace(QProcess& child, const QString& strace, const QString& sysc
                      const QString& folder)
 {
     child.setProcessChannelMode(QProcess::ForwardedChannels);
+    // LeakSanitizer (in the sanitized build) cannot run under ptrace: it
+    // would end a child that returns with an error of its own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    child.setProcessEnvironment(env);
     child.start(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscalls, "-e",
                          "inject=" + syscalls + ":" + inject, QCoreApplication::applicationFilePath(), "--save-once",
                          folder});
