@@ -232,6 +232,9 @@ while IFS= read -r f; do
 done < <(cd "$portable" && find . -type f ! -name 'kvr.*' ! -name '.kvr*'; echo ./Uninstall.exe)
 menu_link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Kivora/Kivora.lnk' | head -n 1)
 [ -n "$menu_link" ] || fail "the installer made no Start-menu entry Kivora\\Kivora.lnk"
+link_text=$(strings -a "$menu_link")
+grep -qxF 'C:\Program Files\Kivora\kivora.exe' <<<"$link_text" ||
+  fail "the Start-menu entry does not start C:\\Program Files\\Kivora\\kivora.exe: $(paste -sd' ' <<<"$link_text")"
 log "installed into C:\\Program Files\\Kivora; Start menu: ${menu_link#"$WINEPREFIX"/drive_c/}"
 
 start_exe "$installed" 'C:\Program Files\Kivora\kivora.exe'
