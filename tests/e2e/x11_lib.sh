@@ -177,11 +177,13 @@ close_main() { # asks the window manager to close the window (its Alt+F4)
 
 # close_saving [screenshot name] [pid]: closes a window whose history changed;
 # the save question must come, and Return answers it: Yes, its default button.
+# A function named in on_question runs while the question (window $box) shows.
 close_saving() {
   close_main
   wait_for 5 "the save question" has_other_window no
   if [ -n "${1:-}" ]; then shot "$1"; fi
   box=$(other_window no)
+  if [ -n "${on_question:-}" ]; then "$on_question"; fi
   xdotool windowactivate "$box" 2>/dev/null || true
   wait_for 5 "the question to take the focus" box_active
   xdotool key Return

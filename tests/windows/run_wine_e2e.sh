@@ -96,6 +96,23 @@ start_linux() {
 
 draw="05 12 33 41 07 19"
 
+# The question's buttons read はい(Y), いいえ(N), キャンセル only when Qt found
+# its Japanese texts through qt.conf; else Yes, No, Cancel. Measured in the
+# bottom 30 pixel rows of the question (the button row, frames included):
+# 350 dark pixels with the Japanese labels, 204 with the English ones.
+japanese_buttons() {
+  local info x y w h ink
+  info=$(xwininfo -id "$box")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  w=$(awk '$1 == "Width:" { print $2 }' <<<"$info")
+  h=$(awk '$1 == "Height:" { print $2 }' <<<"$info")
+  import -window root -crop "${w}x30+$x+$((y + h - 30))" +repage -depth 8 "$work/buttons.png"
+  ink=$(convert "$work/buttons.png" -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)
+  log "the question's button row has $ink dark pixels"
+  ((ink > 280)) || fail "the question's buttons are not labelled in Japanese ($ink dark pixels, not over 280): no qtbase_ja.qm?"
+}
+
 # A draw typed and saved with はい; leaves the client-area picture after the
 # add in $work/<name>.png.
 add_and_save() { # name
@@ -124,7 +141,9 @@ unzip -q "$zip" -d "$work/zip"
 portable=$(ls -d "$work"/zip/Kivora-*-windows-x64)
 [ -f "$portable/kivora.exe" ] || fail "the zip has no Kivora-…-windows-x64/kivora.exe"
 start_exe "$portable" kivora.exe
+on_question=japanese_buttons
 add_and_save wine
+on_question=
 wineserver -w
 log "Linux frame at $linux_frame, Wine frame at $fx,$fy"
 
