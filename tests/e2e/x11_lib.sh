@@ -116,8 +116,10 @@ window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 # reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout "${window_timeout:-10}" xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
+  found=$(timeout "${window_timeout:-10}" xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) || {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
     fail "no window titled Kivora appeared within ${window_timeout:-10} s"
+  }
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
   info=$(xwininfo -id "$main")

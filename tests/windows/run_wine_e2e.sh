@@ -99,7 +99,8 @@ draw="05 12 33 41 07 19"
 # The question's buttons read はい(Y), いいえ(N), キャンセル only when Qt found
 # its Japanese texts through qt.conf; else Yes, No, Cancel. Measured in the
 # bottom 30 pixel rows of the question (the button row, frames included):
-# 350 dark pixels with the Japanese labels, 204 with the English ones.
+# 350 dark pixels with the Japanese labels, 204 and 248 with the English
+# ones (the zip without translations\).
 japanese_buttons() {
   local info x y w h ink
   info=$(xwininfo -id "$box")
@@ -110,7 +111,7 @@ japanese_buttons() {
   import -window root -crop "${w}x30+$x+$((y + h - 30))" +repage -depth 8 "$work/buttons.png"
   ink=$(convert "$work/buttons.png" -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)
   log "the question's button row has $ink dark pixels"
-  ((ink > 280)) || fail "the question's buttons are not labelled in Japanese ($ink dark pixels, not over 280): no qtbase_ja.qm?"
+  ((ink > 300)) || fail "the question's buttons are not labelled in Japanese ($ink dark pixels, not over 300): no qtbase_ja.qm?"
 }
 
 # A draw typed and saved with はい; leaves the client-area picture after the
