@@ -116,10 +116,14 @@ window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 # reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout "${window_timeout:-10}" xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) || {
+  local deadline=$(($(now_ms) + ${window_timeout:-10} * 1000))
+  # Polled, not xdotool's --sync: a window that goes while xdotool looks at it
+  # (Wine makes and drops some at start) ends that search with an X error.
+  until found=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) && [ -n "$found" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
-    fail "no window titled Kivora appeared within ${window_timeout:-10} s"
-  }
+    (($(now_ms) < deadline)) || fail "no window titled Kivora appeared within ${window_timeout:-10} s"
+    sleep 0.1
+  done
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
   info=$(xwininfo -id "$main")
