@@ -116,8 +116,14 @@ window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 # reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout "${window_timeout:-10}" xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
-    fail "no window titled Kivora appeared within ${window_timeout:-10} s"
+  local deadline=$(($(now_ms) + ${window_timeout:-10} * 1000))
+  # Polled, not xdotool's --sync: a window that goes while xdotool looks at it
+  # (Wine makes and drops some at start) ends that search with an X error.
+  until found=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) && [ -n "$found" ]; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
+    (($(now_ms) < deadline)) || fail "no window titled Kivora appeared within ${window_timeout:-10} s"
+    sleep 0.1
+  done
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
   info=$(xwininfo -id "$main")
@@ -177,11 +183,13 @@ close_main() { # asks the window manager to close the window (its Alt+F4)
 
 # close_saving [screenshot name] [pid]: closes a window whose history changed;
 # the save question must come, and Return answers it: Yes, its default button.
+# A function named in on_question runs while the question (window $box) shows.
 close_saving() {
   close_main
   wait_for 5 "the save question" has_other_window no
   if [ -n "${1:-}" ]; then shot "$1"; fi
   box=$(other_window no)
+  if [ -n "${on_question:-}" ]; then "$on_question"; fi
   xdotool windowactivate "$box" 2>/dev/null || true
   wait_for 5 "the question to take the focus" box_active
   xdotool key Return

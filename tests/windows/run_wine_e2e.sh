@@ -96,6 +96,24 @@ start_linux() {
 
 draw="05 12 33 41 07 19"
 
+# The question's buttons read はい(Y), いいえ(N), キャンセル only when Qt found
+# its Japanese texts through qt.conf; else Yes, No, Cancel. Measured in the
+# bottom 30 pixel rows of the question (the button row, frames included):
+# 350 dark pixels with the Japanese labels, 204 and 248 with the English
+# ones (the zip without translations\).
+japanese_buttons() {
+  local info x y w h ink
+  info=$(xwininfo -id "$box")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  w=$(awk '$1 == "Width:" { print $2 }' <<<"$info")
+  h=$(awk '$1 == "Height:" { print $2 }' <<<"$info")
+  import -window root -crop "${w}x30+$x+$((y + h - 30))" +repage -depth 8 "$work/buttons.png"
+  ink=$(convert "$work/buttons.png" -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)
+  log "the question's button row has $ink dark pixels"
+  ((ink > 300)) || fail "the question's buttons are not labelled in Japanese ($ink dark pixels, not over 300): no qtbase_ja.qm?"
+}
+
 # A draw typed and saved with はい; leaves the client-area picture after the
 # add in $work/<name>.png.
 add_and_save() { # name
@@ -124,7 +142,9 @@ unzip -q "$zip" -d "$work/zip"
 portable=$(ls -d "$work"/zip/Kivora-*-windows-x64)
 [ -f "$portable/kivora.exe" ] || fail "the zip has no Kivora-…-windows-x64/kivora.exe"
 start_exe "$portable" kivora.exe
+on_question=japanese_buttons
 add_and_save wine
+on_question=
 wineserver -w
 log "Linux frame at $linux_frame, Wine frame at $fx,$fy"
 
@@ -232,6 +252,9 @@ while IFS= read -r f; do
 done < <(cd "$portable" && find . -type f ! -name 'kvr.*' ! -name '.kvr*'; echo ./Uninstall.exe)
 menu_link=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Kivora/Kivora.lnk' | head -n 1)
 [ -n "$menu_link" ] || fail "the installer made no Start-menu entry Kivora\\Kivora.lnk"
+link_text=$(strings -a "$menu_link")
+grep -qxF 'C:\Program Files\Kivora\kivora.exe' <<<"$link_text" ||
+  fail "the Start-menu entry does not start C:\\Program Files\\Kivora\\kivora.exe: $(paste -sd' ' <<<"$link_text")"
 log "installed into C:\\Program Files\\Kivora; Start menu: ${menu_link#"$WINEPREFIX"/drive_c/}"
 
 start_exe "$installed" 'C:\Program Files\Kivora\kivora.exe'
