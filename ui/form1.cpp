@@ -585,11 +585,10 @@ void Form1::RecoverInterruptedSave(const QString& name)
                             state(facts.fileSaved, facts.fileLines));
     if (!facts.losesNothing)
         text += QStringLiteral("\nただし、いまのファイルには一時ファイルにない抽せん結果があります。");
-    text += facts.fileSaved.isNull()
-        ? QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n")
-        : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n"
-                         "　　　いまのファイルは「%1」として残します。\n")
-              .arg(kept);
+    text += facts.fileSaved.isNull() ? QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n")
+                                     : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n"
+                                                      "　　　いまのファイルは「%1」として残します。\n")
+                                           .arg(kept);
     text += QStringLiteral("いいえ: 一時ファイルを捨て、いまのファイルを使います。\n"
                            "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。");
     // Enter takes the leftover only where that keeps every line of the file;
