@@ -140,4 +140,38 @@ Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const R
     return WriteWholeFile(path, QByteArray::fromStdString(FormatHistory(recordCount, recordAt)));
 }
 
+QByteArray FormatHistory(std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt)
+{
+    constexpr std::size_t kLine = kBodyLength + 2;
+    // Sized for the draws up front and written in place: a save of a long
+    // history touches one buffer once. Only a hand-edited line longer than
+    // a draw's grows it.
+    QByteArray bytes(qsizetype(draws.size() * kLine), Qt::Uninitialized);
+    char* out = bytes.data();
+    std::size_t used = 0;
+    for (std::size_t line = 0; line < draws.size(); ++line) {
+        const std::optional<std::string_view> own = ownTextAt(line);
+        const std::size_t length = own ? own->size() : kBodyLength;
+        const std::size_t needed = used + length + 2 + (draws.size() - line - 1) * kLine;
+        if (needed > std::size_t(bytes.size())) {
+            bytes.resize(qsizetype(needed));
+            out = bytes.data();
+        }
+        if (own)
+            own->copy(out + used, length);
+        else
+            WriteDrawBody(out + used, draws[line]);
+        used += length;
+        out[used++] = '\r';
+        out[used++] = '\n';
+    }
+    bytes.truncate(qsizetype(used));
+    return bytes;
+}
+
+Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt)
+{
+    return WriteWholeFile(path, FormatHistory(draws, ownTextAt));
+}
+
 } // namespace kivora::storage

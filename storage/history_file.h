@@ -5,6 +5,9 @@
 
 #include "core/tally.h"
 
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +63,15 @@ Result<HistoryText> ReadHistoryText(const QString& path);
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
 // Atomic: on failure the previous file stays whole.
 Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt);
+
+// What the window holds of a line: its numbers (draws), and for a line that
+// is not in the tool's own form (a hand edit, a blank line) its text, which
+// ownTextAt gives; nullopt for a line made from its numbers.
+using OwnTextAt = std::function<std::optional<std::string_view>(std::size_t line)>;
+// Every line followed by CR LF, in one buffer sized for the draws once: a
+// line's own text byte for byte, else its draw's body.
+QByteArray FormatHistory(std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt);
+// The same, saved as WriteWholeFile saves.
+Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt);
 
 } // namespace kivora::storage
