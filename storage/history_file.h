@@ -6,7 +6,6 @@
 #include "core/tally.h"
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,14 +63,16 @@ std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
 // Atomic: on failure the previous file stays whole.
 Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt);
 
-// What the window holds of a line: its numbers (draws), and for a line that
-// is not in the tool's own form (a hand edit, a blank line) its text, which
-// ownTextAt gives; nullopt for a line made from its numbers.
-using OwnTextAt = std::function<std::optional<std::string_view>(std::size_t line)>;
-// Every line followed by CR LF, in one buffer sized for the draws once: a
-// line's own text byte for byte, else its draw's body.
-QByteArray FormatHistory(std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt);
+// What the window holds of the lines: the numbers of every line (draws) and,
+// for the lines that are not in the tool's own form (a hand edit, a blank
+// line), their places (otherLines, ascending) and texts (textOf).
+using LineTextOf = std::function<std::string_view(std::size_t line)>;
+// Every line followed by CR LF, in one buffer sized for the draws once: the
+// text of each of otherLines byte for byte, any other line its draw's body.
+QByteArray FormatHistory(std::span<const DrawNumbers> draws, std::span<const std::size_t> otherLines,
+                         const LineTextOf& textOf);
 // The same, saved as WriteWholeFile saves.
-Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws, const OwnTextAt& ownTextAt);
+Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws,
+                          std::span<const std::size_t> otherLines, const LineTextOf& textOf);
 
 } // namespace kivora::storage

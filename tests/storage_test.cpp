@@ -358,13 +358,11 @@ void StorageTest::historyText()
     // Saved as the window holds it: the parsed draws, and the texts of the
     // lines that are not in the tool's own form.
     const HistoryViews views = SplitHistory(View(bytes));
-    const auto ownText = [&views](std::size_t line) -> std::optional<std::string_view> {
+    const auto textOf = [&views](std::size_t line) {
         const auto at = std::find(views.otherRows.begin(), views.otherRows.end(), line);
-        if (at == views.otherRows.end())
-            return std::nullopt;
-        return views.otherLines[std::size_t(at - views.otherRows.begin())];
+        return views.otherLines.at(std::size_t(at - views.otherRows.begin()));
     };
-    QCOMPARE(FormatHistory(views.draws, ownText), saved);
+    QCOMPARE(FormatHistory(views.draws, views.otherRows, textOf), saved);
 }
 
 void StorageTest::historyBeyond9999Lines()

@@ -625,13 +625,11 @@ bool Form1::SaveHistory(QString* error)
     // A draw's line is written from its numbers; only an item with a text of
     // its own is read from the list, without its sequence number.
     std::string text;
-    const auto ownText = [this, &text](std::size_t line) -> std::optional<std::string_view> {
-        if (List1->MadeBySource(int(line)))
-            return std::nullopt;
+    const auto textOf = [this, &text](std::size_t line) {
         text = List1->List(int(line));
         return BodyOf(text);
     };
-    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), draws_, ownText);
+    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), draws_, List1->ItemsWithText(), textOf);
     *error = written.reason;
     return written.Ok();
 }
