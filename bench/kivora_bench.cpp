@@ -7,9 +7,10 @@
 // --quit-when-ready against the bare window and the window with the
 // layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
 // In this process, on the offscreen platform: RefreshGraph, the Return that
-// adds a draw until the chart is painted, and the history file's load and
-// save. --quick runs each figure once at small sizes and only checks that
-// every figure was produced; no timing is judged anywhere.
+// adds a draw until the chart is painted, the history file's load and the
+// window's save of it at close. --quick runs each figure once at small sizes
+// and only checks that every figure was produced; no timing is judged
+// anywhere.
 
 #include "process.h"
 
@@ -357,6 +358,33 @@ double TimeCountPart(const std::vector<ParsedDraw>& draws)
     return MsSince(start);
 }
 
+// The floor of the save: the parsed draws formatted into one buffer by a
+// plain loop and written with QSaveFile (the data flushed to disk, then the
+// rename). NaN when the write failed.
+double TimePlainSave(const std::vector<ParsedDraw>& draws, const QString& path)
+{
+    const auto start = Clock::now();
+    QByteArray bytes(qsizetype(draws.size() * (kBodyLength + 2)), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const ParsedDraw& draw : draws) {
+        for (std::size_t i = 0; i < draw.size(); ++i) {
+            *out++ = char('0' + draw[i] / 10);
+            *out++ = char('0' + draw[i] % 10);
+            *out++ = i + 1 < draw.size() ? ' ' : '\r';
+        }
+        *out++ = '\n';
+    }
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return written ? MsSince(start) : NAN;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // ---- The machine ----
 
 std::string Machine()
@@ -539,12 +567,13 @@ private:
         const QString out = work_ + QStringLiteral("/saved.dat");
         for (int n : sizes_) {
             const QString path = Folder(n) + QStringLiteral("/kvr.dat");
-            std::vector<std::string> records;
-            records.reserve(bodies_[n].size());
-            for (std::size_t i = 0; i < bodies_[n].size(); ++i)
-                records.push_back(MakeDrawRecord(int(i + 1), bodies_[n][i]));
-            const RecordAt recordAt = [&records](std::int32_t i) { return std::string_view(records[std::size_t(i)]); };
             const QByteArray bytes = FileBytes(bodies_[n]);
+            const std::vector<ParsedDraw> parsed = Parse(bodies_[n]);
+            // The save at close: the window's own, of the history it loaded
+            // (it writes the same bytes back into its folder).
+            FormUnderTest form(Folder(n), QStringLiteral("15"));
+            if (!form.Ok() || form.Form().List1->ListCount() != n)
+                return Failed("the window did not come up on " + std::to_string(n) + " draws");
             for (int r = 0; r < InProcessRuns(); ++r) {
                 auto start = Clock::now();
                 // What the window's load reads through: the bytes, a view and a parsed draw per line.
@@ -559,20 +588,19 @@ private:
                 const bool read = file.open(QIODevice::ReadOnly) && file.readAll().size() == bytes.size();
                 readBytes_[n].Add(MsSince(start));
 
+                QString error;
                 start = Clock::now();
-                const storage::Result<> saved = storage::WriteHistoryFile(out, n, recordAt);
-                if (!saved.Ok())
-                    return Failed("saving failed: " + saved.reason.toStdString());
+                const bool saved = form.Form().SaveHistory(&error);
                 save_[n].Add(MsSince(start));
+                if (!saved)
+                    return Failed("saving failed: " + error.toStdString());
 
-                start = Clock::now();
-                QSaveFile plain(out);
-                const bool written = plain.open(QIODevice::WriteOnly) && plain.write(bytes) == bytes.size()
-                                     && plain.commit();
-                writeBytes_[n].Add(MsSince(start));
-                if (!read || !written)
+                writeBytes_[n].Add(TimePlainSave(parsed, out));
+                if (!read || !writeBytes_[n].Valid())
                     return Failed("the plain read or write failed");
             }
+            if (ReadAll(path) != bytes)
+                return Failed("the window's save of " + std::to_string(n) + " draws did not give the file back");
         }
         return true;
     }
@@ -623,8 +651,9 @@ private:
             const std::string size = std::to_string(n);
             rows.push_back({"Load kvr.dat (storage), " + size + " draws", &load_.at(n), "reading its bytes",
                             &readBytes_.at(n), "ms"});
-            rows.push_back({"Save kvr.dat (storage), " + size + " draws", &save_.at(n),
-                            "writing the same bytes with QSaveFile", &writeBytes_.at(n), "ms"});
+            rows.push_back({"Save kvr.dat at close (Form1), " + size + " draws", &save_.at(n),
+                            "the parsed draws formatted into one buffer, written with QSaveFile", &writeBytes_.at(n),
+                            "ms"});
         }
         return rows;
     }

@@ -40,17 +40,6 @@ void AssignSeq(std::string& out, unsigned sequence, std::size_t bodyLength)
     out[count] = ' ';
 }
 
-// The 17 characters of a draw's body, "05 09 17 23 38 41", from body on.
-void WriteDrawBody(char* body, const DrawNumbers& draw)
-{
-    for (std::size_t i = 0; i < draw.size(); ++i) {
-        body[3 * i] = static_cast<char>('0' + draw[i] / 10);
-        body[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
-        if (3 * i + 2 < kBodyLength)
-            body[3 * i + 2] = ' ';
-    }
-}
-
 // The bytes of the UTF-8 character that starts at i, as the list shows the
 // text: a lead byte and the continuation bytes it announces (fewer where
 // they stop early); any other byte is a character of its own.
@@ -68,6 +57,16 @@ std::size_t CharacterLength(std::string_view text, std::size_t i)
 }
 
 } // namespace
+
+void WriteDrawBody(char* out, const DrawNumbers& draw)
+{
+    for (std::size_t i = 0; i < draw.size(); ++i) {
+        out[3 * i] = static_cast<char>('0' + draw[i] / 10);
+        out[3 * i + 1] = static_cast<char>('0' + draw[i] % 10);
+        if (3 * i + 2 < kBodyLength)
+            out[3 * i + 2] = ' ';
+    }
+}
 
 std::string MakeDrawRecord(int sequence, std::string_view body)
 {

@@ -61,6 +61,8 @@ inline bool IsDraw(const DrawNumbers& draw)
 }
 // The body text of a parsed draw: ParseDrawBody(DrawBodyText(d)) == d.
 std::string DrawBodyText(const DrawNumbers& draw);
+// The same kBodyLength characters written from out on.
+void WriteDrawBody(char* out, const DrawNumbers& draw);
 // MakeDrawRecord(sequence, DrawBodyText(draw)) written into out, reusing its
 // storage: a save makes one record after another.
 void AssignDrawRecord(std::string& out, int sequence, const DrawNumbers& draw);

@@ -1,6 +1,7 @@
 // The history reader on any bytes: it never crashes, every line, an empty
 // one too, comes back exactly, and a save of what it read reads back to the
-// same lines, with no byte order mark and CR LF after every line.
+// same lines, with no byte order mark and CR LF after every line, the same
+// whether it saves the lines or the window's parsed draws.
 
 #include "core/history.h"
 #include "storage/history_file.h"
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : lines)
         expected += line + "\r\n";
     Require(saved == expected);
+    // The window's save, from the parsed draws and the lines not in the
+    // tool's own form, writes the same bytes.
+    const HistoryViews views = SplitHistory(bytes);
+    std::size_t other = 0;
+    const QByteArray windowSaved = FormatHistory(views.draws, views.otherRows, [&](std::size_t line) {
+        Require(other < views.otherRows.size() && views.otherRows[other] == line);
+        return views.otherLines[other++];
+    });
+    Require(windowSaved == QByteArray::fromStdString(expected));
     std::vector<std::int64_t> savedNotDraws;
     Require(ParseHistory(saved, &savedNotDraws) == lines);
     Require(savedNotDraws.size() == notDraws.size());

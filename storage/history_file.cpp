@@ -140,4 +140,49 @@ Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const R
     return WriteWholeFile(path, QByteArray::fromStdString(FormatHistory(recordCount, recordAt)));
 }
 
+QByteArray FormatHistory(std::span<const DrawNumbers> draws, std::span<const std::size_t> otherLines,
+                         const LineTextOf& textOf)
+{
+    constexpr std::size_t kLine = kBodyLength + 2;
+    // Sized for the draws up front and written in place: a save of a long
+    // history touches one buffer once. Only a line of its own longer than a
+    // draw's grows it.
+    QByteArray bytes(qsizetype(draws.size() * kLine), Qt::Uninitialized);
+    std::size_t used = 0;
+    std::size_t line = 0;
+    const auto writeDrawsUpTo = [&](std::size_t end) {
+        char* out = bytes.data() + used;
+        for (; line < end; ++line, out += kLine) {
+            WriteDrawBody(out, draws[line]);
+            out[kBodyLength] = '\r';
+            out[kBodyLength + 1] = '\n';
+        }
+        used = std::size_t(out - bytes.data());
+    };
+    for (const std::size_t other : otherLines) {
+        if (other < line || other >= draws.size())
+            continue;
+        writeDrawsUpTo(other);
+        const std::string_view text = textOf(other);
+        const std::size_t needed = used + text.size() + 2 + (draws.size() - other - 1) * kLine;
+        if (needed > std::size_t(bytes.size()))
+            bytes.resize(qsizetype(needed));
+        char* out = bytes.data() + used;
+        text.copy(out, text.size());
+        out[text.size()] = '\r';
+        out[text.size() + 1] = '\n';
+        used += text.size() + 2;
+        line = other + 1;
+    }
+    writeDrawsUpTo(draws.size());
+    bytes.truncate(qsizetype(used));
+    return bytes;
+}
+
+Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws,
+                          std::span<const std::size_t> otherLines, const LineTextOf& textOf)
+{
+    return WriteWholeFile(path, FormatHistory(draws, otherLines, textOf));
+}
+
 } // namespace kivora::storage

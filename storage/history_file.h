@@ -5,6 +5,8 @@
 
 #include "core/tally.h"
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +62,17 @@ Result<HistoryText> ReadHistoryText(const QString& path);
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt);
 // Atomic: on failure the previous file stays whole.
 Result<> WriteHistoryFile(const QString& path, std::int32_t recordCount, const RecordAt& recordAt);
+
+// What the window holds of the lines: the numbers of every line (draws) and,
+// for the lines that are not in the tool's own form (a hand edit, a blank
+// line), their places (otherLines, ascending) and texts (textOf).
+using LineTextOf = std::function<std::string_view(std::size_t line)>;
+// Every line followed by CR LF, in one buffer sized for the draws once: the
+// text of each of otherLines byte for byte, any other line its draw's body.
+QByteArray FormatHistory(std::span<const DrawNumbers> draws, std::span<const std::size_t> otherLines,
+                         const LineTextOf& textOf);
+// The same, saved as WriteWholeFile saves.
+Result<> WriteHistoryFile(const QString& path, std::span<const DrawNumbers> draws,
+                          std::span<const std::size_t> otherLines, const LineTextOf& textOf);
 
 } // namespace kivora::storage

@@ -327,6 +327,9 @@ void StorageTest::historyText_data()
     QTest::newRow("empty lines are records") << gaps << QStringList{"0001 ", "0002 " + a, "0003 ", "0004 ", "0005 ", "0006 " + b, "0007 "}
                                              << "\r\n" + a + "\r\n\r\n\r\n\r\n" + b + "\r\n\r\n";
     QTest::newRow("hand-edited lines")       << edited               << editedRecords                 << edited;
+    const QByteArray memo = QByteArray(300, 'x');
+    QTest::newRow("a long line between draws") << ab + memo + "\r\n" + ab << QStringList{abRecords[0], abRecords[1], "0003 " + memo, "0004 " + a, "0005 " + b}
+                                             << ab + memo + "\r\n" + ab;
     // A byte order mark is not part of the first draw, and the save leaves it off.
     QTest::newRow("byte order mark")         << "\xEF\xBB\xBF" + ab    << abRecords                     << ab;
     QTest::newRow("a mark, then a line end") << "\xEF\xBB\xBF\r\n" + ab << QStringList{"0001 ", "0002 " + a, "0003 " + b}
@@ -351,6 +354,15 @@ void StorageTest::historyText()
     const std::vector<std::string> loaded = NumberedRecords(ParseHistory(View(bytes)));
     QCOMPARE(ToStringList(loaded), records);
     QCOMPARE(QByteArray::fromStdString(FormatHistory(CountOf(loaded), RecordsAt(loaded))), saved);
+
+    // Saved as the window holds it: the parsed draws, and the texts of the
+    // lines that are not in the tool's own form.
+    const HistoryViews views = SplitHistory(View(bytes));
+    const auto textOf = [&views](std::size_t line) {
+        const auto at = std::find(views.otherRows.begin(), views.otherRows.end(), line);
+        return views.otherLines.at(std::size_t(at - views.otherRows.begin()));
+    };
+    QCOMPARE(FormatHistory(views.draws, views.otherRows, textOf), saved);
 }
 
 void StorageTest::historyBeyond9999Lines()

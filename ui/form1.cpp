@@ -621,7 +621,14 @@ void Form1::ForgetReplacedFiles()
 
 bool Form1::SaveHistory(QString* error)
 {
-    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), List1->ListCount(), HistoryRecords());
+    // A draw's line is written from its numbers; only an item with a text of
+    // its own is read from the list, without its sequence number.
+    std::string text;
+    const auto textOf = [this, &text](std::size_t line) {
+        text = List1->List(int(line));
+        return BodyOf(text);
+    };
+    const storage::Result<> written = storage::WriteHistoryFile(HistoryPath(), draws_, List1->ItemsWithText(), textOf);
     *error = written.reason;
     return written.Ok();
 }

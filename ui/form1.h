@@ -94,6 +94,9 @@ public:
     void DrawGraph(const TallyTable& table);
 
     bool Modified() const { return !Com1->Tag().empty(); }
+    // Writes kvr.dat from the history as the close does; false with the
+    // reason in *error.
+    bool SaveHistory(QString* error);
 
     // A termination signal (SIGTERM, SIGHUP, SIGINT) arrived: nobody may be
     // there to answer, so the settings and any unsaved draws are saved
@@ -162,7 +165,6 @@ private:
     void LoadSettings();
     bool SaveSettings(QString* error);
     bool LoadHistory();
-    bool SaveHistory(QString* error);
     RecordAt HistoryRecords() const; // the items of List1, read in place
     QString SettingsPath() const;
     QString HistoryPath() const;

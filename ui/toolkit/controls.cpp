@@ -565,6 +565,15 @@ bool ListBox::MadeBySource(int index) const
     return !model_->items.at(std::size_t(index));
 }
 
+std::vector<std::size_t> ListBox::ItemsWithText() const
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < model_->items.size(); ++row)
+        if (model_->items[row])
+            rows.push_back(row);
+    return rows;
+}
+
 int ListBox::ListIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();

@@ -180,6 +180,8 @@ public:
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
     // Painted, dimmed, while the list has no items; it is no item.
     void SetPlaceholderText(const QString& text);
+    // The items that are not made by the source, in order.
+    std::vector<std::size_t> ItemsWithText() const;
 
     std::function<void(int button, int shift, float x, float y)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;

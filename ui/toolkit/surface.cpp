@@ -63,11 +63,12 @@ void Surface::paintEvent(QPaintEvent* event)
     // Only the controls the dirty region meets: a new draw dirties a few
     // dozen small rectangles across the chart, and a label painted where the
     // clip hides it still lays out its text.
-    const QRegion& dirty = event->region();
+    painted_ = event->region();
     for (const Lightweight* control : stack_) {
-        if (control->Visible() && dirty.intersects(control->Rect()))
+        if (control->Visible() && painted_.intersects(control->Rect()))
             control->Paint(painter);
     }
+    painted_ = QRegion();
     drawFrame(&painter);
 }
 
@@ -247,9 +248,19 @@ void Shape::Paint(QPainter& painter) const
     if (backStyle_ == 1)
         painter.fillRect(area, ColorOf(backColor_));
     if (fillStyle_ == 4) {
+        // Qt's raster engine splits a pattern fill of many lines, or one cut
+        // into pieces by the dirty region, across its pooled threads, and
+        // waiting for them costs more than the fill itself. Filled one
+        // rectangle of the dirty region at a time, in bands of fewer lines
+        // than it splits, the fill stays on this thread, pixel for pixel the same.
+        constexpr int kBandLines = 64;
+        const QBrush hatch(ColorOf(fillColor_), Qt::BDiagPattern);
         painter.save();
         painter.setBrushOrigin(0, 0);
-        painter.fillRect(area, QBrush(ColorOf(fillColor_), Qt::BDiagPattern));
+        for (const QRect& part : surface_->PaintedRegion() & area)
+            for (int top = part.top(); top <= part.bottom(); top += kBandLines)
+                painter.fillRect(QRect(part.left(), top, part.width(), std::min(kBandLines, part.bottom() - top + 1)),
+                                 hatch);
         painter.restore();
     }
     // A one-pixel border drawn inside the shape, as the classic shape does.

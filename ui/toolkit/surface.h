@@ -35,12 +35,15 @@ public:
     void Detach(Lightweight* control);
     void BringToFront(Lightweight* control);
     void Repaint(const QRect& area);
+    // While the surface paints: the part of it being repainted.
+    const QRegion& PaintedRegion() const { return painted_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<Lightweight*> stack_; // back to front
+    QRegion painted_;
 };
 
 class Lightweight : public QObject {
