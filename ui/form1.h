@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 #include "core/history.h"
 #include "core/tally.h"
@@ -76,7 +78,10 @@ public:
     QString ColumnSpoken(int column) const;
     // Offers the draws read from a text for adding (one question), adds them on Yes.
     void OfferDraws(const storage::DrawsRead& read);
+    // Reads the clipboard's draws in the background, then offers them.
     void PasteDraws();
+    // A paste or drop is being read (one at a time), or its question is open.
+    bool Importing() const { return import_ && import_->Running(); }
     // The status line and the chart panel as shown, at the device pixel ratio.
     QImage ChartImage();
 
@@ -134,6 +139,10 @@ private:
     void SaveChartPicture();
     void CopyChartPicture();
     void SaveHistoryCsv();
+    // Runs read off the event loop (its failure, when set, is told as one of
+    // the named file), then offers what it read.
+    using DrawReader = std::function<storage::DrawsRead(const toolkit::WorkProgress& progress, QString* failure)>;
+    void ImportDraws(const QString& file, DrawReader read);
 
     // Names and descriptions for assistive technology, and the chart's
     // announcements after a tally (form1_access.cpp).
@@ -167,6 +176,7 @@ private:
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
     QString announcedStatus_;
+    std::unique_ptr<toolkit::BackgroundWork> import_; // the paste or drop read last
 };
 
 } // namespace kivora
