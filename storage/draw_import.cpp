@@ -32,6 +32,12 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
+bool Folds(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'０' && u <= u'９') || u == u'，' || u == u'　' || u == 0xFEFF;
+}
+
 // Full-width digits, comma and space as their ASCII forms, so that a line
 // typed with a Japanese input method reads like any other; a byte order
 // mark (files pasted one after another) is dropped.
@@ -68,41 +74,67 @@ QStringView Trimmed(QStringView field)
 // Hands each comma- or tab-separated field of the line, trimmed, to fn,
 // until fn returns false. A field in double quotes may hold separators, and
 // "" inside it is one quote (prize amounts such as "1,234,567" are written
-// that way). One pass over the line, however many quotes it holds.
+// that way). One pass over the line, however many quotes it holds: a field
+// without quotes is handed on as it stands, one with quotes is copied once.
 template <typename Fn>
 bool ForEachCsvField(QStringView line, Fn&& fn)
 {
+    const auto separator = [](QChar c) { return c == u',' || c == u'\t'; };
     QString field;
-    bool blank = true; // the field so far is blanks only: a quote there opens a quoted field
-    bool quoted = false;
-    const auto append = [&](QChar c) {
-        field += c;
-        blank = blank && IsBlank(c);
-    };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                append(u'"');
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                append(c);
-            }
-        } else if (c == u'"' && blank) {
-            field.resize(0);
-            quoted = true;
-        } else if (c == u',' || c == u'\t') {
-            if (!fn(Trimmed(field)))
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < line.size() && !separator(line[end]) && line[end] != u'"')
+            ++end;
+        if (end == line.size() || line[end] != u'"') {
+            if (!fn(Trimmed(line.mid(start, end - start))))
                 return false;
-            field.resize(0);
-            blank = true;
-        } else {
-            append(c);
+            if (end == line.size())
+                return true;
+            start = end + 1;
+            continue;
         }
+        // From the field's start again, quotes and all; text between the
+        // quotes that matter is taken a run at a time.
+        field.resize(0);
+        bool blank = true; // the field so far is blanks only: a quote there opens a quoted part
+        bool quoted = false;
+        const auto appendUpTo = [&](qsizetype from, auto stop) {
+            qsizetype to = from;
+            while (to < line.size() && !stop(line[to]))
+                ++to;
+            const QStringView run = line.mid(from, to - from);
+            field += run;
+            blank = blank && std::all_of(run.begin(), run.end(), IsBlank);
+            return to;
+        };
+        end = start;
+        while (end < line.size() && (quoted || !separator(line[end]))) {
+            const QChar c = line[end];
+            if (quoted && c == u'"' && end + 1 < line.size() && line[end + 1] == u'"') {
+                field += u'"';
+                blank = false;
+                end += 2;
+            } else if (quoted && c == u'"') {
+                quoted = false;
+                ++end;
+            } else if (quoted) {
+                end = appendUpTo(end, [](QChar k) { return k == u'"'; });
+            } else if (c == u'"' && blank) {
+                field.resize(0);
+                quoted = true;
+                ++end;
+            } else {
+                // Once the field holds more than blanks its quotes are plain
+                // characters; before that only a quote is special.
+                end = appendUpTo(end, [&](QChar k) { return separator(k) || (blank && k == u'"'); });
+            }
+        }
+        if (!fn(Trimmed(field)))
+            return false;
+        if (end == line.size())
+            return true;
+        start = end + 1;
     }
-    return fn(Trimmed(field));
 }
 
 // Hands each blank-separated word of the text to fn, until fn returns false.
@@ -519,7 +551,8 @@ bool DecodeCp932WithSystem(QByteArrayView bytes, QString* text)
 bool DecodeCp932(QByteArrayView bytes, QString* text)
 {
     // ICU knows CP932 as "windows-31j" (its NEC and IBM extensions included).
-    QStringDecoder cp932("windows-31j", QStringConverter::Flag::Stateless);
+    // One converter a thread: a mixed file asks once for each run of lines.
+    thread_local QStringDecoder cp932("windows-31j", QStringConverter::Flag::Stateless);
     if (cp932.isValid()) {
         *text = cp932.decode(bytes);
         return true;
@@ -534,25 +567,24 @@ QString DecodeDrawText(QByteArrayView bytes)
         QStringDecoder decoder(*marked);
         return decoder.decode(bytes);
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
 
-    // Line by line: a line of valid UTF-8 as UTF-8, any other as CP932;
-    // consecutive CP932 lines (and ASCII lines among them, the same in both)
-    // are decoded together. Line breaks are ASCII in both and never part of
-    // a CP932 character, so the bytes split there.
-    text.clear();
+    // Line by line: a line of valid UTF-8 as UTF-8, any other as CP932.
+    // Consecutive lines of one kind are decoded together, ASCII lines (the
+    // same in both) with either. Line breaks are ASCII in both and never part
+    // of a CP932 character, so the bytes split there.
+    enum class Kind { Ascii, Utf8, Cp932 };
+    QString text;
     text.reserve(bytes.size());
-    qsizetype cp932From = -1; // where the pending CP932 lines start
-    const auto decodePending = [&](qsizetype to) {
-        if (cp932From < 0)
-            return;
-        const QByteArrayView pending = bytes.sliced(cp932From, to - cp932From);
+    Kind run = Kind::Ascii;
+    qsizetype runFrom = 0;
+    const auto decodeRun = [&](qsizetype to) {
+        const QByteArrayView part = bytes.sliced(runFrom, to - runFrom);
         QString decoded;
-        text += DecodeCp932(pending, &decoded) ? decoded : QString::fromUtf8(pending);
-        cp932From = -1;
+        // Without a CP932 converter, as UTF-8 with U+FFFD: its lines are refused, not lost.
+        text += run == Kind::Cp932 && DecodeCp932(part, &decoded) ? decoded : QString::fromUtf8(part);
+        runFrom = to;
     };
     for (qsizetype pos = 0; pos < bytes.size();) {
         qsizetype end = pos;
@@ -560,23 +592,15 @@ QString DecodeDrawText(QByteArrayView bytes)
             ++end;
         end = std::min(end + 1, bytes.size()); // with its line break
         const QByteArrayView line = bytes.sliced(pos, end - pos);
-        if (IsAscii(line)) {
-            if (cp932From < 0)
-                text += QLatin1String(line.data(), line.size());
-        } else {
-            QStringDecoder lineUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            const QString decoded = lineUtf8.decode(line);
-            if (lineUtf8.hasError()) {
-                if (cp932From < 0)
-                    cp932From = pos;
-            } else {
-                decodePending(pos);
-                text += decoded;
-            }
+        const Kind kind = IsAscii(line) ? Kind::Ascii : line.isValidUtf8() ? Kind::Utf8 : Kind::Cp932;
+        if (kind != Kind::Ascii && kind != run) {
+            if (run != Kind::Ascii)
+                decodeRun(pos);
+            run = kind;
         }
         pos = end;
     }
-    decodePending(bytes.size());
+    decodeRun(bytes.size());
     return text;
 }
 
@@ -603,7 +627,9 @@ DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress)
         pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         ++lineNumber;
 
-        const QString folded = Folded(line);
+        QString copy; // only for a line with something to fold
+        const QStringView folded = std::any_of(line.begin(), line.end(), Folds) ? QStringView(copy = Folded(line))
+                                                                                : line;
         if (auto named = HeaderOf(folded)) {
             header = std::move(named);
             ++read.headerCount;
