@@ -27,8 +27,8 @@ constexpr std::size_t kLinesShown = 3;
 // dropped by mistake is not read at all.
 constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
 
-// "\n\n読み取れなかった行: 2 行\n  12 行目: 05 09 44 (1〜43 の範囲外の数字があります「44」)", the first few, then how
-// many more.
+// "読み取れなかった行: 2 行", then the first few as
+// "  12 行目: 05 09 17 23 38 44 (1〜43 の範囲外の数字があります「44」)", then how many more.
 QString RefusedLinesText(const storage::DrawsRead& read)
 {
     if (read.refusedCount == 0)
