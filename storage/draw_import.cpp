@@ -471,6 +471,13 @@ bool IsAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A hand-edited record counts its numbers in the line's order.
+DrawNumbers Ascending(DrawNumbers draw)
+{
+    std::sort(draw.begin(), draw.end());
+    return draw;
+}
+
 // Draws as keys that order and hash: six numbers of six bits each.
 std::uint64_t KeyOf(const DrawNumbers& draw)
 {
@@ -679,7 +686,7 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
     std::vector<DrawNumbers> s;
     for (auto it = history.rbegin(); it != history.rend() && s.size() < m; ++it)
         if (IsDraw(*it))
-            s.push_back(*it);
+            s.push_back(Ascending(*it));
     const std::size_t newest = s.size();
     s.push_back(DrawNumbers{});
     s.insert(s.end(), readNumbers.rbegin(), readNumbers.rend());
@@ -710,7 +717,7 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
     held.reserve(history.size() + m);
     for (const DrawNumbers& draw : history)
         if (IsDraw(draw))
-            held.insert(KeyOf(draw));
+            held.insert(KeyOf(Ascending(draw)));
     for (std::size_t i = offer.skipped; i < m; ++i) {
         if (held.insert(KeyOf(readNumbers[i])).second)
             continue;

@@ -101,8 +101,9 @@ struct DrawsOffer {
     int firstAlikeLine = 0;
 };
 
-// history: the draws as the tally reads them, oldest first (records that are
-// no draw, all zero, are left out as the tally leaves them out).
+// history: the draws as the tally reads them (TallyNumbersOf), oldest first,
+// each compared in ascending order; a record the tally cannot count (all
+// zero) is left out as the tally leaves it out.
 DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead& read);
 
 // A draw's numbers as the history keeps them.

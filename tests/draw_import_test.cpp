@@ -39,12 +39,12 @@ QStringList Refusals(const std::vector<RefusedLine>& refused)
     return texts;
 }
 
-// A history as the tally reads it: a body that is no draw gives zeros.
+// A history as the window keeps it for the tally: a body it cannot count gives zeros.
 std::vector<DrawNumbers> HistoryOf(const QStringList& bodies)
 {
     std::vector<DrawNumbers> draws;
     for (const QString& body : bodies)
-        draws.push_back(ParseDrawBody(body.toStdString()));
+        draws.push_back(TallyNumbersOf(body.toStdString()));
     return draws;
 }
 
@@ -412,6 +412,17 @@ private slots:
         const DrawsOffer offer = DrawsToOffer(history, ReadDrawBytes(FormatHistoryCsv(3, RecordsAt(records))));
         QCOMPARE(Bodies(offer.draws), QStringList{"01 13 22 30 41 43"});
         QCOMPARE(offer.gapCount, std::size_t{0});
+    }
+
+    // A hand-edited record is the draw the tally reads in it: read again
+    // as the tool's own lines, it is no new draw.
+    void historyIsReadAsTheTallyReadsIt()
+    {
+        const DrawsOffer offer = DrawsToOffer(HistoryOf({"41 05 17 09 38 23", "02 04 06 08 10 12 memo"}),
+                                              ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12\n01 13 22 30 41 43"));
+        QCOMPARE(Bodies(offer.draws), QStringList{"01 13 22 30 41 43"});
+        QCOMPARE(offer.overlap, std::size_t{2});
+        QCOMPARE(offer.alike, std::size_t{0});
     }
 
     // 10,000 lines of each common form. The time goes to the log; the

@@ -6,14 +6,18 @@
 
 #include "storage/draw_import.h"
 #include "storage/dropped_file.h"
+#include "storage/file_io.h"
 #include "storage/history_csv.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <string_view>
 
 namespace kivora {
 
@@ -37,7 +41,10 @@ QString RefusedLinesText(const storage::DrawsRead& read)
     const std::size_t shown = std::min(read.refused.size(), kLinesShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const storage::RefusedLine& line = read.refused[i];
-        text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), line.reason);
+        // The reason stays together where the box is too narrow for the line ("(1 回分は 6 個)").
+        QString reason = line.reason;
+        reason.replace(QLatin1Char(' '), QChar(0x00A0));
+        text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), reason);
     }
     if (read.refusedCount > shown)
         text += QStringLiteral("\n  ほか %1 行").arg(read.refusedCount - shown);
@@ -105,6 +112,45 @@ QString FolderOr(QStandardPaths::StandardLocation location)
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
 }
 
+// "kivora-chart-2026-12-25.png": a save made every week keeps the earlier ones.
+QString DatedFileName(const QString& stem, const QString& suffix)
+{
+    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
+}
+
+// A picture, an archive, a document or a program dropped by mistake: its
+// first bytes name its format, and its bytes are no lines to show.
+bool IsKnownBinaryFile(QByteArrayView head)
+{
+    using namespace std::string_view_literals;
+    // Pictures (PNG, JPEG, GIF, BMP, TIFF), documents (PDF; ZIP, which the
+    // files of office suites are; the older office files), archives (gzip,
+    // 7-Zip, RAR), programs (ELF, Windows) and a database (SQLite).
+    static constexpr std::string_view kSignatures[] = {
+        "\x89PNG\r\n\x1a\n"sv,
+        "\xff\xd8\xff"sv,
+        "GIF87a"sv,
+        "GIF89a"sv,
+        "BM"sv,
+        "II*\0"sv,
+        "MM\0*"sv,
+        "%PDF-"sv,
+        "PK\x03\x04"sv,
+        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv,
+        "\x1f\x8b"sv,
+        "7z\xbc\xaf\x27\x1c"sv,
+        "Rar!\x1a\x07"sv,
+        "\x7f\x45LF"sv,
+        "MZ"sv,
+        "SQLite format 3\0"sv,
+    };
+    for (const std::string_view signature : kSignatures)
+        if (head.startsWith(QByteArrayView(signature.data(), qsizetype(signature.size()))))
+            return true;
+    // RIFF (WebP, WAV, AVI) and the ISO media files (MP4, HEIC) name their kind a few bytes in.
+    return head.startsWith("RIFF") || (head.size() >= 8 && head.sliced(4).startsWith("ftyp"));
+}
+
 } // namespace
 
 // ---- The history in ----
@@ -135,6 +181,10 @@ void Form1::Form_OLEDragDrop(const QStringList& paths)
             path, kLargestDroppedFile, [&progress] { return !progress.Cancelled(); });
         if (!bytes.Ok()) {
             *failure = bytes.reason;
+            return storage::DrawsRead{};
+        }
+        if (IsKnownBinaryFile(bytes.value)) {
+            *failure = QStringLiteral("テキストファイルではありません");
             return storage::DrawsRead{};
         }
         return storage::ReadDrawBytes(bytes.value, ProgressOf(progress));
@@ -184,7 +234,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
             : QStringLiteral("読み取った %1 回分の抽選結果は、最後の %2 回分が履歴の最新の回と同じです。")
                   .arg(read.draws.size())
                   .arg(offer.overlap);
-        MsgBox(this, known + QStringLiteral("追加するものはありません。") + OfferNotes(read, {}) + refused, kOkOnly,
+        MsgBox(this, known + QStringLiteral("\n追加するものはありません。") + OfferNotes(read, {}) + refused, kOkOnly,
                app_.title);
         return;
     }
@@ -231,24 +281,22 @@ QImage Form1::ChartImage()
 void Form1::SaveChartPicture()
 {
     const QImage picture = ChartImage();
-    const QString path = SaveFileName(this, QStringLiteral("グラフを画像として保存"),
-                                      FolderOr(QStandardPaths::PicturesLocation), QStringLiteral("kivora-chart.png"),
-                                      QStringLiteral("PNG 画像 (*.png)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("グラフを画像として保存"), FolderOr(QStandardPaths::PicturesLocation),
+        DatedFileName(QStringLiteral("kivora-chart"), QStringLiteral("png")), QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
+    // Made in memory and written as the history is: the old picture stays
+    // whole unless every byte of the new one reached the disk.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            reason = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        }
-    }
+    if (!writer.write(picture))
+        reason = writer.errorString();
+    else
+        reason = storage::WriteWholeFile(path, png).reason;
     if (!reason.isEmpty())
         MsgBox(
             this,
@@ -263,9 +311,9 @@ void Form1::CopyChartPicture()
 
 void Form1::SaveHistoryCsv()
 {
-    const QString path = SaveFileName(this, QStringLiteral("履歴を CSV で保存"),
-                                      FolderOr(QStandardPaths::DocumentsLocation), QStringLiteral("kivora-history.csv"),
-                                      QStringLiteral("CSV ファイル (*.csv)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("履歴を CSV で保存"), FolderOr(QStandardPaths::DocumentsLocation),
+        DatedFileName(QStringLiteral("kivora-history"), QStringLiteral("csv")), QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;
     const storage::Result<> written = storage::WriteHistoryCsv(path, List1->ListCount(), HistoryRecords());
