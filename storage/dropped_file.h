@@ -15,7 +15,7 @@ namespace kivora::storage {
 
 // Why a dropped file is not read; the window names the limit in MB.
 inline const QString kNotOrdinaryFileReason = QStringLiteral(
-    "普通のファイルではありません（フォルダー、パイプ、デバイスなどは読みません）");
+    "通常のファイルではありません（フォルダー、名前付きパイプ、デバイスなどは読みません）");
 QString TooLargeReason(qint64 limit);
 
 // Done with the bytes, or Failed with the reason: not an ordinary file

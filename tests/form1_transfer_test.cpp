@@ -332,8 +332,8 @@ void Form1TransferTest::droppedFileThatCannotBeRead_data()
 #ifdef Q_OS_UNIX
     // Neither kills the window (all of /dev/zero read into memory) nor
     // blocks it (a pipe opened for reading waits for a writer).
-    QTest::newRow("a device without end") << "/dev/zero" << "普通のファイルではありません";
-    QTest::newRow("a pipe") << "pipe" << "普通のファイルではありません";
+    QTest::newRow("a device without end") << "/dev/zero" << "通常のファイルではありません";
+    QTest::newRow("a pipe") << "pipe" << "通常のファイルではありません";
 #endif
 }
 
