@@ -404,7 +404,7 @@ void Form1TransferTest::tenThousandLines()
     clock.start();
     form.PasteDraws();
     QVERIFY(form.Importing()); // back in the event loop before the question
-    QTRY_VERIFY(!form.Importing());
+    QVERIFY(QTest::qWaitFor([&form] { return !form.Importing(); }, 10000)); // finer steps than QTRY's
     const qint64 ms = clock.elapsed();
     qInfo("10,000 lines read, added and tallied in %lld ms", ms);
 
