@@ -372,6 +372,9 @@ Row HeaderRow(const Header& header, const Fields& fields)
 
 Row UnheadedRow(QStringView line)
 {
+    // Without a / or a - no field can be a date: a plain line, read once.
+    if (!line.contains(u'/') && !line.contains(u'-'))
+        return {PlainLine(line), {}};
     constexpr qsizetype kDated = 2 + kNumbersPerDraw; // draw number, date, six numbers
     Fields fields = CsvFields(line, kDated);
     if (fields.count == 1)
