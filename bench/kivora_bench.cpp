@@ -8,10 +8,13 @@
 // layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
 // In this process, on the offscreen platform: RefreshGraph, the Return that
 // adds a draw until the chart is painted, the history file's load and the
-// window's save of it at close. --quick runs each figure once at small sizes
-// and only checks that every figure was produced; no timing is judged
+// window's save of it at close; the draw import on texts made to slow it
+// down (import_figures.h), at two sizes, so that the cost per byte shows
+// whether it grows with the size. --quick runs each figure once at small
+// sizes and only checks that every figure was produced; no timing is judged
 // anywhere.
 
+#include "import_figures.h"
 #include "process.h"
 
 #include "core/history.h"
@@ -419,6 +422,7 @@ public:
     {
         draws_ = o_.quick ? 300 : 9999;
         sizes_ = o_.quick ? std::vector<int>{100, 1000} : std::vector<int>{1000, 10000, 100000, 1000000};
+        importSizes_ = o_.quick ? std::vector<qsizetype>{64 << 10, 256 << 10} : std::vector<qsizetype>{1 << 20, 16 << 20};
         if (o_.quick)
             o_.runs = 1;
     }
@@ -437,6 +441,7 @@ public:
             return 1;
         if (!Files())
             return 1;
+        Imports();
         PrintTables();
         return CheckEveryFigure();
     }
@@ -605,6 +610,27 @@ private:
         return true;
     }
 
+    // Each text at both sizes, interleaved; the history is the one of the
+    // in-process figures.
+    void Imports()
+    {
+        std::vector<DrawNumbers> history;
+        for (const std::string& body : bodies_[draws_])
+            history.push_back(ParseDrawBody(body));
+        const int runs = o_.quick ? 1 : 5;
+        for (const qsizetype size : importSizes_)
+            for (const ImportText& text : ImportTexts(size))
+                for (int r = 0; r < runs; ++r) {
+                    import_[text.name][size].Add(TimeImport(text.bytes, history));
+                    importFloor_[text.name][size].Add(TimeImportFloor(text.bytes));
+                }
+    }
+
+    static std::string SizeText(qsizetype bytes)
+    {
+        return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+    }
+
     // ---- the report ----
 
     std::vector<Row> Rows() const
@@ -655,6 +681,12 @@ private:
                             "the parsed draws formatted into one buffer, written with QSaveFile", &writeBytes_.at(n),
                             "ms"});
         }
+        const qsizetype largest = importSizes_.back();
+        for (const auto& [name, bySize] : import_)
+            rows.push_back({"Import of " + SizeText(largest) + " (read, then what to offer against " + d +
+                                " draws): " + name,
+                            &bySize.at(largest), "decoding the same bytes as UTF-8 and counting its lines",
+                            &importFloor_.at(name).at(largest), "ms"});
         return rows;
     }
 
@@ -690,6 +722,23 @@ private:
             before = n;
             msBefore = ms;
             mibBefore = mib;
+        }
+        // Linear reading shows as the same cost per byte at both sizes; a
+        // reader that grew with the square of the input would show 16 times.
+        // The floor's own growth is what the memory adds at the larger size.
+        const qsizetype small = importSizes_.front(), large = importSizes_.back();
+        const auto perByte = [](const Samples& ms, qsizetype size) { return ms.Median() * 1e6 / double(size); };
+        std::printf("\n| Import text | %s, ns a byte | %s, ns a byte | growth a byte | floor %s, ns a byte | "
+                    "floor %s, ns a byte | floor's growth a byte |\n|---|---|---|---|---|---|---|\n",
+                    SizeText(small).c_str(), SizeText(large).c_str(), SizeText(small).c_str(),
+                    SizeText(large).c_str());
+        for (const auto& [name, bySize] : import_) {
+            const auto& floor = importFloor_.at(name);
+            const double ns[] = {perByte(bySize.at(small), small), perByte(bySize.at(large), large),
+                                 perByte(floor.at(small), small), perByte(floor.at(large), large)};
+            std::printf("| %s | %s | %s | %s× | %s | %s | %s× |\n", name.c_str(), Format(ns[0]).c_str(),
+                        Format(ns[1]).c_str(), Format(ns[1] / ns[0]).c_str(), Format(ns[2]).c_str(),
+                        Format(ns[3]).c_str(), Format(ns[3] / ns[2]).c_str());
         }
         std::printf("\n");
         for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
@@ -728,6 +777,8 @@ private:
     std::vector<int> paintsInRefresh_, paintsInReturn_;
     Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_, returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
+    std::vector<qsizetype> importSizes_;
+    std::map<std::string, std::map<qsizetype, Samples>> import_, importFloor_;
 };
 
 } // namespace

@@ -6,21 +6,25 @@
 //
 // Accepted forms, one draw a line:
 //   header row naming 第1数字..第6数字, 数字1..数字6 or 本数字1..本数字6
-//     (any column order, other columns ignored; 開催回 orders the rows)
+//     (any column order, other columns ignored; a column that numbers the
+//     draws, 開催回, 回号, 回, 抽せん回, 番号 ..., orders the rows)
 //   "1234,2023/10/02,05,09,17,23,38,41,12,..."   second field a date (y/m/d,
 //     "/" or "-"): fields 3 to 8 are the draw, the first its draw number
 //   "05 09 17 23 38 41", "41,5,17,9,38,23"       exactly six different whole
 //     numbers 1..43, any order, blanks, commas or tabs between them
 //   "0012 05 09 17 23 38 41"                     a history list line: its
 //     record number (four digits or more) in front is skipped
-// A line without digits is skipped. Full-width digits, the full-width comma
-// and the ideographic space read as their ASCII forms.
+// A line without digits is skipped, unless it holds characters that could
+// not be decoded: that one is refused too. Full-width digits, the
+// full-width comma and the ideographic space read as their ASCII forms.
 
 #include "core/history.h"
-#include "core/tally.h"
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArrayView>
@@ -36,14 +40,34 @@ struct RefusedLine {
     QString reason; // Japanese, one short sentence
 };
 
+// Refused and repeated lines are all counted; the first this many are kept
+// in full for naming (a file of nothing but refused lines stays small).
+inline constexpr std::size_t kLinesKept = 100;
+
 struct DrawsRead {
-    std::vector<Draw> draws; // in reading order, except rows with a draw number: ascending by it
-    std::vector<RefusedLine> refused;
+    // In reading order, except rows with a draw number: those take the
+    // places of the numbered rows in ascending order of it.
+    std::vector<Draw> draws;
+    std::vector<int> numbers;         // each draw's number from the file, 0 when its line has none
+    std::vector<int> lines;           // each draw's line
+    std::vector<RefusedLine> refused; // the first kLinesKept
+    std::size_t refusedCount = 0;
+    // Lines that repeat a numbered draw read before (the same number and the
+    // same six numbers): read once. A number repeated with other numbers is
+    // refused instead.
+    std::vector<int> repeated; // the first kLinesKept
+    std::size_t repeatedCount = 0;
+    std::size_t headerCount = 0; // header rows read
 };
 
-// The text of a file or of clipboard bytes: UTF-8 when the bytes are valid
-// UTF-8, otherwise CP932 (Shift_JIS as Windows writes it); a byte order mark
-// is dropped, and one for UTF-16 or UTF-32 decodes the bytes as that.
+// Called now and then during a read with the share done so far (0..1);
+// false stops the read, which then returns what it has.
+using ReadProgress = std::function<bool(double done)>;
+
+// The text of a file or of clipboard bytes: a byte order mark decides (UTF-8,
+// UTF-16 or UTF-32, the mark dropped); otherwise each line is UTF-8 when its
+// bytes are valid UTF-8 and CP932 (Shift_JIS as Windows writes it) when not,
+// so that one line from another editor does not garble the rest.
 QString DecodeDrawText(QByteArrayView bytes);
 
 // CP932 bytes as text, an undecodable byte as U+FFFD. Uses Qt's converter
@@ -54,21 +78,33 @@ bool DecodeCp932(QByteArrayView bytes, QString* text);
 // False where the platform has neither.
 bool DecodeCp932WithSystem(QByteArrayView bytes, QString* text);
 
-DrawsRead ReadDrawText(const QString& text);
+// Linear in the text, whatever it holds.
+DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress = {});
 // DecodeDrawText, then ReadDrawText.
-DrawsRead ReadDrawBytes(QByteArrayView bytes);
+DrawsRead ReadDrawBytes(QByteArrayView bytes, const ReadProgress& progress = {});
 
-// The draws to offer for adding: when read begins with the whole history
-// (the same draws in the same order), only those after it; otherwise all.
-std::vector<Draw> DrawsToOffer(const std::vector<Draw>& history, const std::vector<Draw>& read);
-// The same against the history's records, read only when read is long
-// enough to begin with all of them, and only until one differs.
-std::vector<Draw> DrawsToOffer(std::int32_t recordCount, const RecordAt& recordAt, const std::vector<Draw>& read);
+// What an import adds to the history, and what the question says about it.
+struct DrawsOffer {
+    std::vector<Draw> draws; // to append after the history's newest draw, in order
+    // The read draws up to the place where a run of them equals the
+    // history's newest draws (the longest such run, the latest where two are
+    // as long): not offered. overlap is the length of that run.
+    std::size_t skipped = 0;
+    std::size_t overlap = 0;
+    // Draw numbers missing between the numbered draws offered (and the last
+    // one skipped): first and last of each gap, the first kLinesKept.
+    std::vector<std::pair<int, int>> gaps;
+    std::size_t gapCount = 0;
+    // Offered draws whose six numbers the history, or a draw offered before
+    // them, already holds: added all the same, but said so.
+    std::size_t alike = 0;
+    int firstAlikeLine = 0;
+};
 
-// The history's records as draws, oldest first, each as the tally reads it
-// (TallyNumbersOf, in ascending order). A record the tally cannot count
-// gives a Draw of zeros, which equals no read draw.
-std::vector<Draw> HistoryDraws(std::int32_t recordCount, const RecordAt& recordAt);
+// history: the draws as the tally reads them (TallyNumbersOf), oldest first,
+// each compared in ascending order; a record the tally cannot count (all
+// zero) is left out as the tally leaves it out.
+DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead& read);
 
 // A draw's numbers as the history keeps them.
 DrawNumbers NumbersOf(const Draw& draw);

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,36 @@ QStringList Refusals(const std::vector<RefusedLine>& refused)
     return texts;
 }
 
-std::vector<Draw> DrawsOf(const QStringList& bodies)
+// A history as the window keeps it for the tally: a body it cannot count gives zeros.
+std::vector<DrawNumbers> HistoryOf(const QStringList& bodies)
 {
-    std::vector<Draw> draws;
-    for (const QString& body : bodies) {
-        const QStringList numbers = body.split(u' ');
-        Draw draw{};
-        for (int i = 0; i < kNumbersPerDraw; ++i)
-            draw[static_cast<std::size_t>(i)] = numbers[i].toInt();
-        draws.push_back(draw);
-    }
+    std::vector<DrawNumbers> draws;
+    for (const QString& body : bodies)
+        draws.push_back(TallyNumbersOf(body.toStdString()));
     return draws;
+}
+
+QString Lines(const QStringList& bodies)
+{
+    return bodies.join(u'\n') + u'\n';
+}
+
+// Distinct draws for long histories: draw i of a fixed sequence.
+QString BodyNumber(int i)
+{
+    Draw draw{};
+    for (int k = 0; k < kNumbersPerDraw; ++k)
+        draw[static_cast<std::size_t>(k)] = (i + 7 * k) % 43 + 1;
+    std::sort(draw.begin(), draw.end());
+    return QString::fromStdString(RecordBodyOf(draw));
+}
+
+QStringList BodiesFrom(int first, int count)
+{
+    QStringList bodies;
+    for (int i = first; i < first + count; ++i)
+        bodies << BodyNumber(i);
+    return bodies;
 }
 
 // "開催回,日付,第1数字,BONUS数字,1等口数" CR LF "第１数字　０５" CR LF in CP932, as iconv
@@ -76,6 +96,12 @@ private slots:
             << kCp932Sample << QString("開催回,日付,第1数字,BONUS数字,1等口数\r\n第１数字　０５\r\n");
         // NEC's circled digit and the full-width backslash are CP932's, not plain Shift_JIS's.
         QTest::newRow("CP932 extensions") << QByteArray::fromHex("8740815f") << QString("①＼");
+        // One line from another editor garbles nothing else: each line decodes on its own.
+        QTest::newRow("mixed: a CP932 line, then UTF-8 full-width digits")
+            << QByteArray::fromHex("91e63190948e9a0a") + QByteArray("０５　０９\r\n") << QString("第1数字\n０５　０９\r\n");
+        QTest::newRow("mixed: UTF-8, then CP932 among ASCII lines")
+            << QByteArray("①\n01\n") + QByteArray::fromHex("91e6") + QByteArray("\n02\r\n") + QByteArray::fromHex("8740")
+            << QString("①\n01\n第\n02\r\n①");
         QTest::newRow("UTF-16 with its byte order mark")
             << QByteArray::fromHex("fffe30003500090034003300") << QString("05\t43");
     }
@@ -153,9 +179,13 @@ private slots:
                "\"41\",\"7\",\"05\",\"09\",\"17\",\"23\",\"38\"\n"
                "\"12\",\"3\",\"02\",\"04\",\"06\",\"08\",\"10\"\n"
             << QStringList{"02 04 06 08 10 12", "05 09 17 23 38 41"} << QStringList{};
-        QTest::newRow("header 本数字1..本数字6 in full-width digits, no 開催回: file order")
+        QTest::newRow("header 本数字1..本数字6 in full-width digits, draw numbers under 回")
             << "回,本数字１,本数字２,本数字３,本数字４,本数字５,本数字６,ボーナス数字\n"
                "2,05,09,17,23,38,41,1\n1,02,04,06,08,10,12,3\n"
+            << QStringList{"02 04 06 08 10 12", "05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("header without a column of draw numbers: file order")
+            << "日付,本数字1,本数字2,本数字3,本数字4,本数字5,本数字6,ボーナス数字\n"
+               "2001/4/12,05,09,17,23,38,41,1\n2001/4/5,02,04,06,08,10,12,3\n"
             << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
         QTest::newRow("under a header: a plain line is read as one, a repeated header restarts")
             << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n"
@@ -166,6 +196,9 @@ private slots:
                "3,2001/4/12,07,08,09,10,11,12,44\n"
             << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12", "07 08 09 10 11 12", "01 02 03 04 05 06"}
             << QStringList{};
+        QTest::newRow("the draw-number column named otherwise: 回号, its name in the reason")
+            << "回号,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n第?回,05,09,17,23,38,41\n"
+            << QStringList{} << QStringList{"2: 回号が読めません「第?回」"};
         QTest::newRow("header rows refused: a short row, a 44, an unreadable 開催回, a bonus never read")
             << "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字,BONUS数字\n"
                "3,2023/10/09,05,09,17\n"
@@ -181,6 +214,12 @@ private slots:
             << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
         QTest::newRow("no header, blank-separated with a date")
             << "第1234回 23/10/02 41 38 23 17 09 05 12" << QStringList{"05 09 17 23 38 41"} << QStringList{};
+        QTest::newRow("undecodable characters and no digit: refused, not skipped")
+            << QString::fromUtf16(u"05 09 17 23 38 41\n\uFFFD\uFFFD\uFFFD\n") << QStringList{"05 09 17 23 38 41"}
+            << QStringList{"2: 読めない文字があります（文字コードが違うようです）"};
+        QTest::newRow("a reason cites a long text cut short")
+            << "05 09 17 23 38 " + QString(5000, u'x') << QStringList{}
+            << QStringList{"1: 数字でない項目があります「xxxxxxxxxxxxxxxxxxxx…」"};
         QTest::newRow("no header, too few fields after the date")
             << "1234,2023/10/02,05,09,17,23,38" << QStringList{}
             << QStringList{"1: 日付の後に数字が 6 個ありません"};
@@ -210,6 +249,68 @@ private slots:
         QCOMPARE(result.refused[0].text, QString("０５　０９　４４"));
     }
 
+    // Numbered rows: ordered by their numbers, a row repeated (a file pasted
+    // twice) read once and counted, a number given other numbers refused.
+    void numbered_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("draws");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QList<int>>("repeated");
+        QTest::addColumn<QStringList>("refused");
+
+        const QString header = "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n";
+        const QString newestFirst = "第3回,2001/4/19,07,08,09,10,11,12\n第2回,2001/4/12,02,04,06,08,10,12\n"
+                                    "第1回,2001/4/5,05,09,17,23,38,41\n";
+        const QStringList ascending{"05 09 17 23 38 41", "02 04 06 08 10 12", "07 08 09 10 11 12"};
+        QTest::newRow("a results file pasted twice") << header + newestFirst + header + newestFirst << ascending
+                                                     << QList<int>{1, 2, 3} << QList<int>{6, 7, 8} << QStringList{};
+        QTest::newRow("without its header, twice, with a new draw in the second")
+            << newestFirst + "4,2001/4/26,01,02,03,04,05,06\n" + newestFirst << ascending + QStringList{"01 02 03 04 05 06"}
+            << QList<int>{1, 2, 3, 4} << QList<int>{5, 6, 7} << QStringList{};
+        QTest::newRow("a number given other numbers")
+            << header + "1,2001/4/5,05,09,17,23,38,41\n1,2001/4/5,05,09,17,23,38,42\n" << QStringList{"05 09 17 23 38 41"}
+            << QList<int>{1} << QList<int>{} << QStringList{"3: 2 行目と同じ回 (1) で、数字が違います"};
+        QTest::newRow("the history's own CSV: 番号") << "\uFEFF番号,数字1,数字2,数字3,数字4,数字5,数字6\n2,02,04,06,08,10,12\n"
+                                                  "1,05,09,17,23,38,41\n"
+                                               << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}
+                                               << QList<int>{1, 2} << QList<int>{} << QStringList{};
+        QTest::newRow("plain lines keep their place and have no number")
+            << "2,2001/4/12,02,04,06,08,10,12\n01 02 03 04 05 06\n1,2001/4/5,05,09,17,23,38,41\n"
+            << QStringList{"05 09 17 23 38 41", "01 02 03 04 05 06", "02 04 06 08 10 12"} << QList<int>{1, -1, 2}
+            << QList<int>{} << QStringList{};
+    }
+    void numbered()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, draws);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QList<int>, repeated);
+        QFETCH(QStringList, refused);
+        const DrawsRead result = ReadDrawText(text);
+        QCOMPARE(Bodies(result.draws), draws);
+        QCOMPARE(QList<int>(result.numbers.begin(), result.numbers.end()), numbers);
+        QCOMPARE(QList<int>(result.repeated.begin(), result.repeated.end()), repeated);
+        QCOMPARE(result.repeatedCount, std::size_t(repeated.size()));
+        QCOMPARE(Refusals(result.refused), refused);
+    }
+
+    // Every line with a digit is a header, a draw, a repeat or a refusal:
+    // none is lost, even past the lines kept in full.
+    void everyLineAccountedFor()
+    {
+        QString text = "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n";
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("%1,2001/4/5,05,09,17,23,38,%2\n").arg(i % 150 + 1).arg(i % 2 ? 41 : 44);
+        const DrawsRead result = ReadDrawText(text);
+        QCOMPARE(result.headerCount, std::size_t{1});
+        QCOMPARE(result.draws.size(), std::size_t{75});
+        QCOMPARE(result.refusedCount, std::size_t{150});
+        QCOMPARE(result.refused.size(), kLinesKept);
+        QCOMPARE(result.repeatedCount, std::size_t{75});
+        QCOMPARE(result.refused.front().line, 2);
+    }
+
     // The results CSV as downloaded: CP932 bytes with a header, and without.
     void cp932Files_data()
     {
@@ -226,7 +327,10 @@ private slots:
         QVERIFY(cp932.isValid());
         const QByteArray bytes = cp932.encode(text);
         QVERIFY(bytes != text.toUtf8()); // really CP932, not ASCII
-        for (const QByteArray& file : {bytes, text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8()}) {
+        // One line of it in UTF-8 (typed in another editor) changes nothing.
+        const qsizetype firstBreak = bytes.indexOf('\n') + 1;
+        const QByteArray mixed = bytes.left(firstBreak) + text.section(u'\n', 1).toUtf8();
+        for (const QByteArray& file : {bytes, text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), mixed}) {
             const DrawsRead result = ReadDrawBytes(file);
             QCOMPARE(Bodies(result.draws), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
             QCOMPARE(Refusals(result.refused), QStringList{});
@@ -236,24 +340,60 @@ private slots:
     void offer_data()
     {
         QTest::addColumn<QStringList>("history");
-        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("overlap");
+        QTest::addColumn<QString>("gaps");
+        QTest::addColumn<int>("alike");
 
         const QString a = "01 02 03 04 05 06", b = "07 08 09 10 11 12", c = "13 14 15 16 17 18";
-        QTest::newRow("empty history: all") << QStringList{} << QStringList{a, b} << QStringList{a, b};
-        QTest::newRow("the same list again: nothing") << QStringList{a, b} << QStringList{a, b} << QStringList{};
-        QTest::newRow("the list grown: the new draws") << QStringList{a, b} << QStringList{a, b, c} << QStringList{c};
-        QTest::newRow("other order: all") << QStringList{a, b} << QStringList{b, a, c} << QStringList{b, a, c};
-        QTest::newRow("only part of the history: all") << QStringList{a, b} << QStringList{a} << QStringList{a};
-        QTest::newRow("history inside, not at the start: all")
-            << QStringList{a, b} << QStringList{c, a, b} << QStringList{c, a, b};
+        QTest::newRow("empty history: all") << QStringList{} << Lines({a, b}) << QStringList{a, b} << 0 << 0 << ""
+                                            << 0;
+        QTest::newRow("the same list again: nothing") << QStringList{a, b} << Lines({a, b}) << QStringList{} << 2 << 2
+                                                      << "" << 0;
+        QTest::newRow("the list grown: the new draws")
+            << QStringList{a, b} << Lines({a, b, c}) << QStringList{c} << 2 << 2 << "" << 0;
+        QTest::newRow("the history's last 10 and 5 new: the 5")
+            << BodiesFrom(0, 30) << Lines(BodiesFrom(20, 15)) << BodiesFrom(30, 5) << 10 << 10 << "" << 0;
+        QTest::newRow("older draws before the overlap are passed over too")
+            << BodiesFrom(0, 30) << Lines(QStringList{c} + BodiesFrom(28, 4)) << BodiesFrom(30, 2) << 3 << 2 << ""
+            << 0;
+        QTest::newRow("the whole history inside the list, not at its start: what follows")
+            << QStringList{a, b} << Lines({c, a, b}) << QStringList{} << 3 << 2 << "" << 0;
+        QTest::newRow("pasted twice onto the history it ends with: nothing")
+            << QStringList{c, a, b} << Lines({a, b, a, b}) << QStringList{} << 4 << 2 << "" << 0;
+        QTest::newRow("pasted twice, no overlap: both, said alike")
+            << QStringList{c} << Lines({a, b, a, b}) << QStringList{a, b, a, b} << 0 << 0 << "" << 2;
+        QTest::newRow("no overlap at the end, draws the history holds: said alike")
+            << QStringList{a, b} << Lines({b, a, c}) << QStringList{a, c} << 1 << 1 << "" << 1;
+        QTest::newRow("a record that is no draw is passed over, as the tally passes it")
+            << QStringList{a, b, "05 09 17"} << Lines({a, b, c}) << QStringList{c} << 2 << 2 << "" << 0;
+        QTest::newRow("numbered newest first, overlapping: ascending, only the new, gaps named")
+            << QStringList{a, b}
+            << "回号,数字1,数字2,数字3,数字4,数字5,数字6\n9,02,04,06,08,10,12\n5,03,04,06,08,10,12\n"
+               "4,13,14,15,16,17,18\n2,07,08,09,10,11,12\n1,01,02,03,04,05,06\n"
+            << QStringList{c, "03 04 06 08 10 12", "02 04 06 08 10 12"} << 2 << 2 << "3-3,6-8" << 0;
     }
     void offer()
     {
         QFETCH(QStringList, history);
-        QFETCH(QStringList, read);
+        QFETCH(QString, text);
         QFETCH(QStringList, offered);
-        QCOMPARE(Bodies(DrawsToOffer(DrawsOf(history), DrawsOf(read))), offered);
+        QFETCH(int, skipped);
+        QFETCH(int, overlap);
+        QFETCH(QString, gaps);
+        QFETCH(int, alike);
+        const DrawsOffer offer = DrawsToOffer(HistoryOf(history), ReadDrawText(text));
+        QCOMPARE(Bodies(offer.draws), offered);
+        QCOMPARE(offer.skipped, std::size_t(skipped));
+        QCOMPARE(offer.overlap, std::size_t(overlap));
+        QStringList gapTexts;
+        for (const auto& [first, last] : offer.gaps)
+            gapTexts << QStringLiteral("%1-%2").arg(first).arg(last);
+        QCOMPARE(gapTexts.join(u','), gaps);
+        QCOMPARE(offer.gapCount, offer.gaps.size());
+        QCOMPARE(offer.alike, std::size_t(alike));
     }
 
     // The window's own history, exported and imported again, adds nothing;
@@ -261,39 +401,28 @@ private slots:
     void exportedHistoryImportsAgain()
     {
         std::vector<std::string> records{MakeDrawRecord(1, "05 09 17 23 38 41"), MakeDrawRecord(2, "02 04 06 08 10 12")};
-        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
-        QCOMPARE(Bodies(history), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
+        const std::vector<DrawNumbers> history = HistoryOf({"05 09 17 23 38 41", "02 04 06 08 10 12"});
 
-        const QByteArray exported = FormatHistoryCsv(2, RecordsAt(records));
-        const DrawsRead same = ReadDrawBytes(exported);
+        const DrawsRead same = ReadDrawBytes(FormatHistoryCsv(2, RecordsAt(records)));
         QCOMPARE(Refusals(same.refused), QStringList{});
-        QVERIFY(DrawsToOffer(history, same.draws).empty());
+        QCOMPARE(same.draws.size(), std::size_t{2});
+        QVERIFY(DrawsToOffer(history, same).draws.empty());
 
         records.push_back(MakeDrawRecord(3, "01 13 22 30 41 43"));
-        const std::vector<Draw> offered = DrawsToOffer(history, ReadDrawBytes(FormatHistoryCsv(3, RecordsAt(records))).draws);
-        QCOMPARE(offered.size(), std::size_t{1});
-        QCOMPARE(RecordBodyOf(offered[0]), std::string("01 13 22 30 41 43"));
-    }
-
-    // A hand-edited record matches no read draw, so the list is offered whole.
-    void handEditedHistoryMatchesNothing()
-    {
-        const std::vector<std::string> records{"0001 05 09 17", MakeDrawRecord(2, "02 04 06 08 10 12")};
-        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
-        QCOMPARE(history[0], Draw{});
-        const std::vector<Draw> read = ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12").draws;
-        QCOMPARE(DrawsToOffer(history, read).size(), std::size_t{2});
+        const DrawsOffer offer = DrawsToOffer(history, ReadDrawBytes(FormatHistoryCsv(3, RecordsAt(records))));
+        QCOMPARE(Bodies(offer.draws), QStringList{"01 13 22 30 41 43"});
+        QCOMPARE(offer.gapCount, std::size_t{0});
     }
 
     // A hand-edited record is the draw the tally reads in it: read again
     // as the tool's own lines, it is no new draw.
     void historyIsReadAsTheTallyReadsIt()
     {
-        const std::vector<std::string> records{"0001 41 05 17 09 38 23", "0002 02 04 06 08 10 12 memo"};
-        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
-        QCOMPARE(Bodies(history), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
-        const std::vector<Draw> read = ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12\n01 13 22 30 41 43").draws;
-        QCOMPARE(Bodies(DrawsToOffer(2, RecordsAt(records), read)), QStringList{"01 13 22 30 41 43"});
+        const DrawsOffer offer = DrawsToOffer(HistoryOf({"41 05 17 09 38 23", "02 04 06 08 10 12 memo"}),
+                                              ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12\n01 13 22 30 41 43"));
+        QCOMPARE(Bodies(offer.draws), QStringList{"01 13 22 30 41 43"});
+        QCOMPARE(offer.overlap, std::size_t{2});
+        QCOMPARE(offer.alike, std::size_t{0});
     }
 
     // 10,000 lines of each common form. The time goes to the log; the
@@ -336,7 +465,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const DrawsRead result = ReadDrawBytes(bytes);
-        const std::vector<Draw> offered = DrawsToOffer({}, result.draws);
+        const std::vector<Draw> offered = DrawsToOffer({}, result).draws;
         const qint64 elapsed = timer.elapsed();
         qInfo("read %d lines (%lld bytes, %s) in %lld ms", kLines, static_cast<long long>(bytes.size()),
               qPrintable(encoding), static_cast<long long>(elapsed));

@@ -225,6 +225,7 @@ void Form1HelpTest::messageLinesStayWhole()
                                                   : QStringLiteral("05 09 17 23 38 41\n01 12 19 22 30 43\n"));
         checkNextBox();
         form.PasteDraws();
+        QTRY_VERIFY(!form.Importing()); // read off the event loop, then told
     }
     QCOMPARE(checked, 1);
     QVERIFY(fixture.Close());

@@ -6,17 +6,27 @@
 #include "file_size_limit.h"
 #include "form_fixture.h"
 
+#include <atomic>
+
 #include <QClipboard>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -32,6 +42,21 @@ const QByteArray kResultsCp932 = QByteArray::fromHex(
     "948e9a2c91e63690948e9a2c424f4e555390948e9a2c3193998cfb90940d0a313233352c323032332f31302f30352c30"
     "312c30322c30332c30342c30352c30362c30372c310d0a313233342c323032332f31302f30322c30352c30392c31372c"
     "32332c33382c34312c31322c300d0a");
+
+// Lines first..first + count - 1 (0-based) of a history file's bytes.
+QByteArray LinesOf(const QByteArray& bytes, int first, int count)
+{
+    return bytes.split('\n').mid(first, count).join('\n') + '\n';
+}
+
+// The records those lines become, numbered on from `number`.
+QStringList RecordsOf(const QByteArray& lines, int number)
+{
+    QStringList records;
+    for (const QByteArray& line : lines.trimmed().split('\n'))
+        records << QStringLiteral("%1 %2").arg(number++, 4, 10, QLatin1Char('0')).arg(QString::fromLatin1(line.trimmed()));
+    return records;
+}
 
 // The list's items as text.
 QStringList Items(const Form1& form)
@@ -133,7 +158,10 @@ private slots:
     void droppedCp932Csv();
     void droppedFileThatCannotBeRead_data();
     void droppedFileThatCannotBeRead();
+    void droppedMixedEncodingFile();
     void tenThousandLines();
+    void longReadShowsProgressAndCancels();
+    void readEndsOnlyOutsideTallyAndBoxes();
     void chartMenuOnlyOverThePanel();
     void chartPicture();
     void chartPictureThatCannotBeWritten();
@@ -192,6 +220,25 @@ void Form1TransferTest::import_data()
     QTest::newRow("the same list with one more: only the new one")
         << kThreeDraws << "05 09 17 23 38 41\n01 05 12 19 22 30\n02 07 11 20 33 40\n04 08 15 16 23 42\n"
         << int(Qt::Key_V) << ctrl << yes << QStringList{"1 回分"} << QStringList{"0004 04 08 15 16 23 42"};
+    const QByteArray thirtyFive = HistoryBytes(35, 3);
+    QTest::newRow("the history's last 10 draws and 5 new: the 5, the overlap said")
+        << HistoryBytes(30, 3) << QString::fromLatin1(LinesOf(thirtyFive, 20, 15)) << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"5 回分", "履歴の最新 10 回分と同じ回: 10 回分（追加しません）"}
+        << RecordsOf(LinesOf(thirtyFive, 30, 5), 31);
+    const QString results = "開催回,日付,第1数字,第2数字,第3数字,第4数字,第5数字,第6数字\n"
+                            "第5回,2023/10/09,04,08,15,16,23,42\n第4回,2023/10/05,01,02,03,04,05,06\n";
+    QTest::newRow("a results file pasted twice: each draw once, the repeats said")
+        << kThreeDraws << results + results << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"2 回分", "同じ回が重ねて書かれた行: 2 行（1 回分として数えます）", "5 行目, 6 行目"}
+        << QStringList{"0004 01 02 03 04 05 06", "0005 04 08 15 16 23 42"};
+    QTest::newRow("numbered with a gap: the missing draws named")
+        << kThreeDraws << "1,2023/10/02,01,02,03,04,05,06\n4,2023/10/12,04,08,15,16,23,42\n" << int(Qt::Key_V)
+        << ctrl << yes << QStringList{"2 回分", "抜けている回: 1 か所", "第2回〜第3回"}
+        << QStringList{"0004 01 02 03 04 05 06", "0005 04 08 15 16 23 42"};
+    QTest::newRow("a draw the history holds, not at its end: added, but said")
+        << kThreeDraws << "01 05 12 19 22 30\n04 08 15 16 23 42\n" << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"2 回分", "同じ数字の組み合わせが履歴か前の行にある回: 1 回分（そのまま追加します）", "1 行目"}
+        << QStringList{"0004 01 05 12 19 22 30", "0005 04 08 15 16 23 42"};
     QTest::newRow("Ctrl+C is no paste")
         << kThreeDraws << "05 09 17 23 38 41\n" << int(Qt::Key_C) << ctrl << -1 << QStringList{} << QStringList{};
 }
@@ -218,6 +265,7 @@ void Form1TransferTest::import()
     if (answer >= 0)
         AnswerNextMessageBox(answer == 0 ? QMessageBox::Ok : QMessageBox::StandardButton(answer), &seen);
     PressInList(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!form.Importing()); // read off the event loop, then asked
 
     QCOMPARE(seen.shown, answer >= 0 ? 1 : 0);
     if (answer > 0)
@@ -281,6 +329,12 @@ void Form1TransferTest::droppedFileThatCannotBeRead_data()
     QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
     QTest::newRow("a picture")               << "draws.png" << "テキストファイルではありません";
     QTest::newRow("a spreadsheet")           << "draws.xlsx" << "テキストファイルではありません";
+#ifdef Q_OS_UNIX
+    // Neither kills the window (all of /dev/zero read into memory) nor
+    // blocks it (a pipe opened for reading waits for a writer).
+    QTest::newRow("a device without end") << "/dev/zero" << "通常のファイルではありません";
+    QTest::newRow("a pipe") << "pipe" << "通常のファイルではありません";
+#endif
 }
 
 // Said why, and nothing changed.
@@ -298,17 +352,41 @@ void Form1TransferTest::droppedFileThatCannotBeRead()
     picture.fill(Qt::white);
     QVERIFY(picture.save(fixture.PathOf("draws.png")));
     fixture.Write("draws.xlsx", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml");
+#ifdef Q_OS_UNIX
+    QVERIFY(mkfifo(QFile::encodeName(fixture.PathOf("pipe")).constData(), 0600) == 0);
+#endif
     Form1& form = fixture.Start();
+    AddDraw(form); // a typed draw, unsaved: it must survive the drop
 
     MessageBoxAnswer seen;
     AnswerNextMessageBox(QMessageBox::Ok, &seen);
-    DropFile(form, fixture.PathOf(name), QPoint(400, 250));
+    DropFile(form, QDir(fixture.Folder()).filePath(name), QPoint(400, 250));
     QTRY_COMPARE(seen.shown, 1);
     QVERIFY2(seen.text.contains(QStringLiteral("読み込めませんでした")), qPrintable(seen.text));
     const QString said = seen.text.section(QStringLiteral("理由: "), 1).trimmed();
     QVERIFY2(!said.isEmpty() && said.contains(reason), qPrintable(seen.text));
-    QCOMPARE(form.List1->ListCount(), 3);
-    QVERIFY(!form.Modified());
+    QCOMPARE(form.List1->ListCount(), 4);
+    QVERIFY(!form.Importing());
+}
+
+// A file whose lines come from two editors: a CP932 line and a UTF-8 line
+// of full-width digits. Each line is decoded on its own: both draws are read.
+void Form1TransferTest::droppedMixedEncodingFile()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    // "第4回,2023/10/05,04,08,15,16,23,42" in CP932, then "０１　０２　０３　０４　０５　０６" in UTF-8.
+    fixture.Write("mixed.txt", QByteArray::fromHex("91e63489f1") + ",2023/10/05,04,08,15,16,23,42\r\n"
+                                   + QString("０１　０２　０３　０４　０５　０６\r\n").toUtf8());
+    Form1& form = fixture.Start();
+
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Yes, &seen);
+    DropFile(form, fixture.PathOf("mixed.txt"), QPoint(400, 250));
+    QTRY_COMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("2 回分")), qPrintable(seen.text));
+    QVERIFY2(!seen.text.contains(QStringLiteral("読み取れなかった")), qPrintable(seen.text));
+    QCOMPARE(Items(form).mid(3), QStringList({"0004 04 08 15 16 23 42", "0005 01 02 03 04 05 06"}));
 }
 
 // A whole downloaded history at once: read, added and recounted quickly.
@@ -325,6 +403,8 @@ void Form1TransferTest::tenThousandLines()
     QElapsedTimer clock;
     clock.start();
     form.PasteDraws();
+    QVERIFY(form.Importing()); // back in the event loop before the question
+    QVERIFY(QTest::qWaitFor([&form] { return !form.Importing(); }, 10000)); // finer steps than QTRY's
     const qint64 ms = clock.elapsed();
     qInfo("10,000 lines read, added and tallied in %lld ms", ms);
 
@@ -333,6 +413,89 @@ void Form1TransferTest::tenThousandLines()
     QCOMPARE(QString::fromStdString(form.List1->List(9999)).left(6), QStringLiteral("10000 "));
     QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 10000件中、最新 9999件を集計"));
     QCOMPARE(ChartCounts(form), CountsOfLatest(Items(form), 9999));
+}
+
+// A read that lasts: the window's event loop runs on, after half a second a
+// progress dialog opens over the window, modal to it, showing how far the
+// read got; キャンセル (here Esc) stops the read, and nothing is offered.
+void Form1TransferTest::longReadShowsProgressAndCancels()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    std::atomic<bool> sawCancel{false};
+    int finished = 0;
+    QElapsedTimer clock;
+    clock.start();
+    toolkit::BackgroundWork work(
+        &form, QStringLiteral("読み込んでいます..."),
+        [&sawCancel](const toolkit::WorkProgress& progress) {
+            progress.Report(0.25);
+            while (!progress.Cancelled())
+                QThread::msleep(1);
+            sawCancel = true;
+        },
+        [&finished] { ++finished; });
+
+    auto* dialog = form.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->labelText(), QStringLiteral("読み込んでいます..."));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Kivora"));
+    auto* cancel = dialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
+    auto* bar = dialog->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QTRY_COMPARE(bar->value(), 250);
+    QVERIFY(work.Running());
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!work.Running());
+    QVERIFY(sawCancel);
+    QCOMPARE(finished, 0);
+    QVERIFY(!form.findChild<QProgressDialog*>());
+}
+
+// The end of a read waits while a tally holds the window's input back and
+// while a message box is open; one dropped unfinished cancels its work.
+void Form1TransferTest::readEndsOnlyOutsideTallyAndBoxes()
+{
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    int finished = 0;
+    const auto quick = [](const toolkit::WorkProgress&) {};
+    {
+        form.SetEnabled(false); // as a tally's pump has it
+        toolkit::BackgroundWork work(&form, QStringLiteral("読み込んでいます..."), quick, [&finished] { ++finished; });
+        QTest::qWait(100);
+        QCOMPARE(finished, 0);
+        form.SetEnabled(true);
+        QMessageBox box(&form);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QTest::qWait(100);
+        QCOMPARE(finished, 0);
+        box.close();
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(!work.Running());
+    }
+    std::atomic<bool> sawCancel{false};
+    {
+        toolkit::BackgroundWork work(
+            &form, QStringLiteral("読み込んでいます..."),
+            [&sawCancel](const toolkit::WorkProgress& progress) {
+                while (!progress.Cancelled())
+                    QThread::msleep(1);
+                sawCancel = true;
+            },
+            [&finished] { ++finished; });
+    }
+    QVERIFY(sawCancel);
+    QTest::qWait(50);
+    QCOMPARE(finished, 1);
 }
 
 // The chart menu opens over the chart panel (status line included) and

@@ -24,7 +24,9 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/history.h"
@@ -81,7 +83,10 @@ public:
     QString ColumnSpoken(int column) const;
     // Offers the draws read from a text for adding (one question), adds them on Yes.
     void OfferDraws(const storage::DrawsRead& read);
+    // Reads the clipboard's draws in the background, then offers them.
     void PasteDraws();
+    // A paste or drop is being read (one at a time), or its question is open.
+    bool Importing() const { return import_ && import_->Running(); }
     // The status line and the chart panel as shown, at the device pixel ratio.
     QImage ChartImage();
 
@@ -142,6 +147,10 @@ private:
     void SaveChartPicture();
     void CopyChartPicture();
     void SaveHistoryCsv();
+    // Runs read off the event loop (its failure, when set, is told as one of
+    // the named file), then offers what it read.
+    using DrawReader = std::function<storage::DrawsRead(const toolkit::WorkProgress& progress, QString* failure)>;
+    void ImportDraws(const QString& file, DrawReader read);
 
     // Names and descriptions for assistive technology, and the chart's
     // announcements after a tally (form1_access.cpp).
@@ -194,8 +203,9 @@ private:
     int countDigitsThatFit_ = 0;                    // in a column, in that font
     std::map<int, QFont> narrowCountFonts_;         // by number of digits
     QString announcedStatus_;
-    bool countChanging_ = false; // the tally-count box or its spinner asked for the tally
-    QTimer announceSettled_;     // the chart is told once the count has settled
+    bool countChanging_ = false;                      // the tally-count box or its spinner asked for the tally
+    QTimer announceSettled_;                          // the chart is told once the count has settled
+    std::unique_ptr<toolkit::BackgroundWork> import_; // the paste or drop read last
 };
 
 } // namespace kivora

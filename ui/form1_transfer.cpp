@@ -5,6 +5,7 @@
 #include "ui/form1.h"
 
 #include "storage/draw_import.h"
+#include "storage/dropped_file.h"
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
 
@@ -12,7 +13,6 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QStandardPaths>
@@ -25,27 +25,83 @@ using namespace toolkit;
 
 namespace {
 
-constexpr int kRefusedLinesShown = 3;
+constexpr std::size_t kLinesShown = 3;
 // Far above any history of draws (10,000 rows of the results CSV are under
 // 1 MB), far below what would keep the window busy: a picture or an archive
 // dropped by mistake is not read at all.
 constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
 
-// "12 行目: 05 09 44 ... (44 は 1 から 43 の範囲外です)", the first few, then how many more.
-QString RefusedLinesText(const std::vector<storage::RefusedLine>& refused)
+// "読み取れなかった行: 2 行", then the first few as
+// "  12 行目: 05 09 17 23 38 44 (1〜43 の範囲外の数字があります「44」)", then how many more.
+QString RefusedLinesText(const storage::DrawsRead& read)
 {
-    QString text = QStringLiteral("読み取れなかった行: %1 行").arg(refused.size());
-    const std::size_t shown = std::min(refused.size(), std::size_t(kRefusedLinesShown));
+    if (read.refusedCount == 0)
+        return {};
+    QString text = QStringLiteral("\n\n読み取れなかった行: %1 行").arg(read.refusedCount);
+    const std::size_t shown = std::min(read.refused.size(), kLinesShown);
     for (std::size_t i = 0; i < shown; ++i) {
-        const storage::RefusedLine& line = refused[i];
+        const storage::RefusedLine& line = read.refused[i];
         // The reason stays together where the box is too narrow for the line ("(1 回分は 6 個)").
         QString reason = line.reason;
         reason.replace(QLatin1Char(' '), QChar(0x00A0));
         text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), reason);
     }
-    if (refused.size() > shown)
-        text += QStringLiteral("\n  ほか %1 行").arg(refused.size() - shown);
+    if (read.refusedCount > shown)
+        text += QStringLiteral("\n  ほか %1 行").arg(read.refusedCount - shown);
     return text;
+}
+
+// "\n  16 行目, 17 行目 ほか 12 行": the first few of `count` lines.
+QString LinesText(const std::vector<int>& lines, std::size_t count)
+{
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(lines.size(), kLinesShown); ++i)
+        named << QStringLiteral("%1 行目").arg(lines[i]);
+    QString text = QStringLiteral("\n  ") + named.join(QStringLiteral(", "));
+    if (count > std::size_t(named.size()))
+        text += QStringLiteral(" ほか %1 行").arg(count - std::size_t(named.size()));
+    return text;
+}
+
+// What the question says besides the count: the draws the history already
+// ends with, lines that repeat a draw, missing draw numbers, and draws whose
+// numbers the history already holds. Nothing is added twice unsaid.
+QString OfferNotes(const storage::DrawsRead& read, const storage::DrawsOffer& offer)
+{
+    QString text;
+    if (offer.skipped > 0)
+        text += offer.skipped == offer.overlap
+            ? QStringLiteral("\n履歴の最新 %1 回分と同じ回: %1 回分（追加しません）").arg(offer.overlap)
+            : QStringLiteral("\n履歴の最新 %1 回分と重なる所までの回: %2 回分（追加しません）")
+                  .arg(offer.overlap)
+                  .arg(offer.skipped);
+    if (read.repeatedCount > 0)
+        text += QStringLiteral("\n同じ回が重ねて書かれた行: %1 行（1 回分として数えます）").arg(read.repeatedCount)
+            + LinesText(read.repeated, read.repeatedCount);
+    if (offer.gapCount > 0) {
+        text += QStringLiteral("\n抜けている回: %1 か所").arg(offer.gapCount);
+        for (std::size_t i = 0; i < std::min(offer.gaps.size(), kLinesShown); ++i) {
+            const auto [first, last] = offer.gaps[i];
+            text += first == last ? QStringLiteral("\n  第%1回").arg(first)
+                                  : QStringLiteral("\n  第%1回〜第%2回").arg(first).arg(last);
+        }
+        if (offer.gapCount > kLinesShown)
+            text += QStringLiteral("\n  ほか %1 か所").arg(offer.gapCount - kLinesShown);
+    }
+    if (offer.alike > 0)
+        text += QStringLiteral("\n同じ数字の組み合わせが履歴か前の行にある回: %1 回分（そのまま追加します）")
+                    .arg(offer.alike)
+            + LinesText({offer.firstAlikeLine}, offer.alike);
+    return text.isEmpty() ? text : QStringLiteral("\n") + text;
+}
+
+// The read's progress as the work's: reported, and stopped on キャンセル.
+storage::ReadProgress ProgressOf(const toolkit::WorkProgress& progress)
+{
+    return [&progress](double done) {
+        progress.Report(done);
+        return !progress.Cancelled();
+    };
 }
 
 // The user's pictures or documents folder; the home folder where the
@@ -109,63 +165,91 @@ void Form1::List1_KeyDown(int keyCode, int shift)
 
 void Form1::PasteDraws()
 {
-    OfferDraws(storage::ReadDrawText(QGuiApplication::clipboard()->text()));
+    // The clipboard is the window's to read; the text is read off the event loop.
+    const QString text = QGuiApplication::clipboard()->text();
+    ImportDraws({}, [text](const WorkProgress& progress, QString*) {
+        return storage::ReadDrawText(text, ProgressOf(progress));
+    });
 }
 
 void Form1::Form_OLEDragDrop(const QStringList& paths)
 {
     // One file a drop: line numbers in the question then name lines of it.
-    QFile file(paths.front());
-    QString reason;
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    else if (file.size() > kLargestDroppedFile)
-        reason = QStringLiteral("抽選結果のファイルとしては大きすぎます (%1 MB まで)").arg(kLargestDroppedFile >> 20);
-    else if (bytes = file.readAll(); file.error() != QFileDevice::NoError)
-        reason = file.errorString();
-    else if (IsKnownBinaryFile(bytes))
-        reason = QStringLiteral("テキストファイルではありません");
-    if (!reason.isEmpty()) {
-        MsgBox(this,
-               QStringLiteral("ファイル「%1」を読み込めませんでした。\n理由: %2")
-                   .arg(QDir::toNativeSeparators(file.fileName()), reason),
-               kOkOnly | kExclamation, app_.title);
-        return;
-    }
-    OfferDraws(storage::ReadDrawBytes(bytes));
+    const QString path = paths.front();
+    ImportDraws(path, [path](const WorkProgress& progress, QString* failure) {
+        const storage::Result<QByteArray> bytes = storage::ReadDroppedFile(
+            path, kLargestDroppedFile, [&progress] { return !progress.Cancelled(); });
+        if (!bytes.Ok()) {
+            *failure = bytes.reason;
+            return storage::DrawsRead{};
+        }
+        if (IsKnownBinaryFile(bytes.value)) {
+            *failure = QStringLiteral("テキストファイルではありません");
+            return storage::DrawsRead{};
+        }
+        return storage::ReadDrawBytes(bytes.value, ProgressOf(progress));
+    });
+}
+
+void Form1::ImportDraws(const QString& file, DrawReader read)
+{
+    if (Importing())
+        return; // the one being read is offered first
+    struct Outcome {
+        storage::DrawsRead read;
+        QString failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    import_ = std::make_unique<BackgroundWork>(
+        this, QStringLiteral("抽選結果を読み込んでいます..."),
+        [outcome, read = std::move(read)](const WorkProgress& progress) {
+            outcome->read = read(progress, &outcome->failure);
+        },
+        [this, outcome, file] {
+            if (!Visible())
+                return; // closed meanwhile
+            if (outcome->failure.isEmpty()) {
+                OfferDraws(outcome->read);
+                return;
+            }
+            MsgBox(this,
+                   QStringLiteral("ファイル「%1」を読み込めませんでした。\n理由: %2")
+                       .arg(QDir::toNativeSeparators(file), outcome->failure),
+                   kOkOnly | kExclamation, app_.title);
+        });
 }
 
 void Form1::OfferDraws(const storage::DrawsRead& read)
 {
-    const QString refused = read.refused.empty() ? QString() : QStringLiteral("\n\n") + RefusedLinesText(read.refused);
+    const QString refused = RefusedLinesText(read);
     if (read.draws.empty()) {
-        MsgBox(this, QStringLiteral("抽選結果として読み取れる行がありませんでした。") + refused, kOkOnly | kExclamation,
+        MsgBox(this, QStringLiteral("抽選結果として読み取れる行がありませんでした。") + OfferNotes(read, {}) + refused,
+               kOkOnly | kExclamation, app_.title);
+        return;
+    }
+    const storage::DrawsOffer offer = storage::DrawsToOffer(draws_, read);
+    if (offer.draws.empty()) {
+        const QString known = offer.overlap == read.draws.size()
+            ? QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。").arg(read.draws.size())
+            : QStringLiteral("読み取った %1 回分の抽選結果は、最後の %2 回分が履歴の最新の回と同じです。")
+                  .arg(read.draws.size())
+                  .arg(offer.overlap);
+        MsgBox(this, known + QStringLiteral("\n追加するものはありません。") + OfferNotes(read, {}) + refused, kOkOnly,
                app_.title);
         return;
     }
-    const std::int32_t count = List1->ListCount();
-    const std::vector<storage::Draw> offered = storage::DrawsToOffer(count, HistoryRecords(), read.draws);
-    if (offered.empty()) {
-        MsgBox(this,
-               QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。\n追加するものはありません。")
-                       .arg(read.draws.size())
-                   + refused,
-               kOkOnly, app_.title);
-        return;
-    }
-    const QString question = QStringLiteral("%1 回分の抽選結果を履歴の最後に追加しますか？").arg(offered.size())
-        + refused;
+    const QString question = QStringLiteral("%1 回分の抽選結果を履歴の最後に追加しますか？").arg(offer.draws.size())
+        + OfferNotes(read, offer) + refused;
     if (MsgBox(this, question, kYesNo | kQuestion, app_.title) != kYes)
         return;
 
     // Numbered on from the last record, as AddDraw numbers them: the list makes
     // each draw's text from its numbers, kept in step with the parsed draws.
-    draws_.reserve(draws_.size() + offered.size());
-    for (const storage::Draw& draw : offered)
+    draws_.reserve(draws_.size() + offer.draws.size());
+    for (const storage::Draw& draw : offer.draws)
         draws_.push_back(storage::NumbersOf(draw));
     Com1->SetTag("*");
-    List1->AddSourceItems(int(offered.size()));
+    List1->AddSourceItems(int(offer.draws.size()));
     List1->SetListIndex(List1->ListCount() - 1);
     RefreshGraph();
 }
