@@ -1,6 +1,7 @@
 #include "storage/file_io.h"
 
 #include "core/runtime.h"
+#include "storage/file_replace.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ Result<> WriteWholeFile(const QString& path, const QByteArray& bytes)
     }
     errno = 0;
     if (!file.commit())
-        return FailedWith(ReasonOf(file, errno));
+        return FailedWith(HeldOpenElsewhere(path) ? kHeldOpenReason : ReasonOf(file, errno));
     ShareWithFolderWriters(path);
     return {};
 }

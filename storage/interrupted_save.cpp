@@ -1,6 +1,7 @@
 #include "storage/interrupted_save.h"
 
 #include "storage/file_io.h"
+#include "storage/file_replace.h"
 #include "storage/settings_file.h"
 
 #include <QDir>
@@ -93,11 +94,9 @@ Result<> UseStray(const QString& folder, const QString& name, const QString& str
     // rename below replaces it in one step.
     if (IsOrdinaryFile(PathIn(folder, name)))
         fs::copy_file(path, kept, fs::copy_options::overwrite_existing, failure);
-    if (!failure)
-        fs::rename(native(strayPath), path, failure);
     if (failure)
         return {Outcome::Failed, {}, QString::fromLocal8Bit(failure.message())};
-    return {};
+    return MoveOver(strayPath, PathIn(folder, name));
 }
 
 } // namespace kivora::storage

@@ -4,6 +4,7 @@
 // PNG file and on the clipboard, the history as CSV).
 
 #include "form_fixture.h"
+#include "held_open.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -240,13 +241,14 @@ void Form1TransferTest::import()
 void Form1TransferTest::droppedCp932Csv()
 {
     FormFixture fixture;
-    fixture.Write("results.csv", kResultsCp932);
+    const QString name = QStringLiteral("抽選 結果 (2001).csv"); // as a download may be named
+    fixture.Write(name, kResultsCp932);
     Form1& form = fixture.Start();
 
     MessageBoxAnswer seen;
     AnswerNextMessageBox(QMessageBox::Yes, &seen);
     const QPoint onABox = form.Text1[2]->Widget()->geometry().center();
-    DropFile(form, fixture.PathOf("results.csv"), onABox);
+    DropFile(form, fixture.PathOf(name), onABox);
     QTRY_COMPARE(seen.shown, 1);
     QVERIFY2(seen.text.contains(QStringLiteral("2 回分")), qPrintable(seen.text));
     QVERIFY(!seen.text.contains(QStringLiteral("読み取れなかった")));
@@ -256,7 +258,7 @@ void Form1TransferTest::droppedCp932Csv()
 
     // The same file again, now the whole history, adds nothing.
     AnswerNextMessageBox(QMessageBox::Ok, &seen);
-    DropFile(form, fixture.PathOf("results.csv"), QPoint(400, 250));
+    DropFile(form, fixture.PathOf(name), QPoint(400, 250));
     QTRY_COMPARE(seen.shown, 2);
     QVERIFY2(seen.text.contains(QStringLiteral("すべて履歴にあります")), qPrintable(seen.text));
     QCOMPARE(form.List1->ListCount(), 2);
@@ -424,6 +426,24 @@ void Form1TransferTest::historyAsCsv()
                                         "2,01,05,12,19,22,30\r\n"
                                         "3,02,07,11,20,33,40\r\n"));
     QVERIFY(!form.Modified());
+
+#ifdef Q_OS_WIN
+    // A spreadsheet showing the file keeps Windows from replacing it: the
+    // message names that cause and the file stays as it was.
+    {
+        const QByteArray before = fixture.Read("history.csv");
+        HeldOpen spreadsheet(path);
+        QVERIFY(spreadsheet.Held());
+        AnswerSaveDialog(path);
+        MessageBoxAnswer held;
+        AnswerNextMessageBox(QMessageBox::Ok, &held);
+        ChooseInChartMenu(form, Qt::Key_E);
+        QCOMPARE(held.shown, 1);
+        QVERIFY2(held.text.contains(QStringLiteral("ほかのプログラムがこのファイルを開いています")), qPrintable(held.text));
+        spreadsheet.Release();
+        QCOMPARE(fixture.Read("history.csv"), before);
+    }
+#endif
 
     // A folder that cannot be written says why.
     AnswerSaveDialog(fixture.PathOf("no such folder/history.csv"));
