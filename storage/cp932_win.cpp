@@ -3,8 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 namespace kivora::storage {

@@ -2,8 +2,6 @@
 
 #include <QDir>
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 namespace kivora::storage {
@@ -30,13 +28,23 @@ Result<> MoveOver(const QString& from, const QString& to)
     return {Outcome::Failed, {}, qt_error_string(static_cast<int>(error))};
 }
 
+Result<> CopyOver(const QString& from, const QString& to)
+{
+    // libstdc++'s copy_file refuses an existing target here even when told
+    // to overwrite it; CopyFile replaces it.
+    if (CopyFileW(Native(from).c_str(), Native(to).c_str(), FALSE))
+        return {};
+    return {Outcome::Failed, {}, qt_error_string(static_cast<int>(GetLastError()))};
+}
+
 bool HeldOpenElsewhere(const QString& path)
 {
     // Replacing a file needs it opened for DELETE; that open fails with a
     // sharing violation exactly when a handle on it withholds
     // FILE_SHARE_DELETE. Nothing is read or changed.
-    const HANDLE file = CreateFileW(Native(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(Native(path).c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return false;

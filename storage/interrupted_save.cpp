@@ -9,9 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <filesystem>
-#include <system_error>
-
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,18 +82,15 @@ QString ReplacedFileName(const QString& name)
 
 Result<> UseStray(const QString& folder, const QString& name, const QString& strayPath)
 {
-    namespace fs = std::filesystem;
-    const auto native = [](const QString& text) { return fs::path(QDir::toNativeSeparators(text).toStdU16String()); };
-    const fs::path path = native(PathIn(folder, name));
-    const fs::path kept = native(PathIn(folder, ReplacedFileName(name)));
-    std::error_code failure;
+    const QString path = PathIn(folder, name);
     // A copy, not a move, so that the file's name is never empty: the
     // rename below replaces it in one step.
-    if (IsOrdinaryFile(PathIn(folder, name)))
-        fs::copy_file(path, kept, fs::copy_options::overwrite_existing, failure);
-    if (failure)
-        return {Outcome::Failed, {}, QString::fromLocal8Bit(failure.message())};
-    return MoveOver(strayPath, PathIn(folder, name));
+    if (IsOrdinaryFile(path)) {
+        const Result<> kept = CopyOver(path, PathIn(folder, ReplacedFileName(name)));
+        if (!kept.Ok())
+            return kept;
+    }
+    return MoveOver(strayPath, path);
 }
 
 } // namespace kivora::storage

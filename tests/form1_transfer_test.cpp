@@ -134,6 +134,19 @@ private slots:
     void historyAsCsv();
 
 private:
+    // The folder a save dialog proposes: the home's own here; on Windows
+    // the user's known folder, which no environment variable moves.
+    QString UsersFolder(QStandardPaths::StandardLocation location, const QString& name) const
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(name);
+        return QStandardPaths::writableLocation(location);
+#else
+        Q_UNUSED(location);
+        return QDir(home_.path()).filePath(name);
+#endif
+    }
+
     QTemporaryDir home_;
 };
 
@@ -354,7 +367,7 @@ void Form1TransferTest::chartPicture()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_S);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Pictures/kivora-chart.png"));
+    QCOMPARE(proposed, QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart.png"));
     QImage picture(path);
     QVERIFY(!picture.isNull());
     const qreal ratio = form.devicePixelRatioF();
@@ -417,7 +430,8 @@ void Form1TransferTest::historyAsCsv()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_E);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Documents/kivora-history.csv"));
+    QCOMPARE(proposed,
+             QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents")).filePath("kivora-history.csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"

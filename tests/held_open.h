@@ -8,8 +8,6 @@
 #ifdef Q_OS_WIN
 #include <QDir>
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 #endif
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,9 +42,20 @@ void WriteDeadOwnersLock(const QString& folder)
     const qint64 deadPid = ended.processId(); // known only while it runs
     QVERIFY(deadPid > 0);
     QVERIFY(ended.waitForFinished());
+    // The host as QLockFile names it: on Windows the computer name, which
+    // differs from QSysInfo's host name ("VM" and "vm").
+    QString host;
+    {
+        QTemporaryDir probe;
+        QLockFile own(probe.filePath(QStringLiteral("probe.lock")));
+        QVERIFY(own.tryLock(0));
+        qint64 ownPid = 0;
+        QString ownApp;
+        QVERIFY(own.getLockInfo(&ownPid, &host, &ownApp));
+    }
     QFile lock(LockFilePathFor(folder));
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(deadPid) + "\nkivora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.write(QByteArray::number(deadPid) + "\nkivora\n" + host.toUtf8() + "\n");
 }
 
 } // namespace

@@ -677,6 +677,7 @@ void StorageTest::strays()
     QVERIFY2(StraysAreFinished(dir.path()), "the temporary folder takes no O_TMPFILE files");
     QCOMPARE(strays[0].complete, complete);
 #else
+    Q_UNUSED(complete);
     QVERIFY(!strays[0].complete); // no platform guarantee: never offered
 #endif
 }
