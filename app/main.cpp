@@ -15,6 +15,21 @@
 #include <QDir>
 #include <QWindow>
 
+#include <cstdio>
+
+namespace {
+
+// A start that cannot run says why, in a box and where a terminal listens.
+int CannotStart(const QString& why)
+{
+    std::fprintf(stderr, "kivora: %s\n", why.toLocal8Bit().constData());
+    kivora::toolkit::MsgBox(nullptr, why, kivora::toolkit::kOkOnly | kivora::toolkit::kCritical,
+                            QStringLiteral("Kivora"));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     kivora::AnswerHelpOrVersion(argc, argv);
@@ -27,19 +42,24 @@ int main(int argc, char** argv)
     const kivora::CommandLine options = kivora::ParseCommandLine(QApplication::arguments());
     const QString programFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     const kivora::DataFolder data = kivora::ChooseDataFolder(programFolder, kivora::UserDataFolder(), options.dataDir);
-    if (data.path.isEmpty()) {
-        kivora::toolkit::MsgBox(nullptr, data.error, kivora::toolkit::kOkOnly | kivora::toolkit::kCritical,
-                                QStringLiteral("Kivora"));
-        return 1;
-    }
+    if (data.path.isEmpty())
+        return CannotStart(data.error);
 
     kivora::SingleInstance instance(data.path);
-    if (!instance.IsFirst())
-        return 0; // silently, before any file is read or written
+    if (!instance.IsFirst()) {
+        if (!instance.Refusal().isEmpty())
+            return CannotStart(instance.Refusal());
+        // Another start runs on these files: its window comes up instead,
+        // and this one ends before any file is read or written.
+        if (kivora::AskFirstToShow(data.path, 3000))
+            return 0;
+        return CannotStart(kivora::TakenFolderMessage(data.path));
+    }
 
     Q_INIT_RESOURCE(icons);
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
+    instance.ListenForLaterStarts([&form] { form.BringToFront(); });
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
     if (!form.Start())
         return 0;

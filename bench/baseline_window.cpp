@@ -23,11 +23,13 @@ struct Face {
 };
 
 // ui/form1_layout.cpp through the substitutions of toolkit::UseJapanese:
-// 9 pt window font, 12 pt count box, 11.25 pt list and status line, 24 pt
-// bold number boxes, 24 pt bold italic logo (points * 96 / 72, rounded).
+// 9 pt window font and chart digits, 12 pt count box, 11.25 pt status line
+// and list, 24 pt bold number boxes, 24 pt bold italic logo (points * 96 / 72,
+// rounded).
 constexpr Face kFaces[] = {
-    {"IPAGothic", 12, false, false}, {"IPAGothic", 16, false, false}, {"IPAGothic", 15, false, false},
-    {"IPAGothic", 32, true, false},  {"IPAMincho", 32, true, true},
+    {"IPAPGothic", 12, false, false}, {"IPAGothic", 12, false, false}, {"IPAGothic", 16, false, false},
+    {"IPAPGothic", 15, false, false}, {"IPAGothic", 15, false, false}, {"IPAGothic", 32, true, false},
+    {"IPAMincho", 32, true, true},
 };
 
 void AddLabels(QWidget* window)

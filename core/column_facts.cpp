@@ -33,7 +33,7 @@ std::string RecordNumberText(std::int32_t record)
 
 namespace {
 
-// drawAt(i): record i's numbers, all zero for a line that is no draw.
+// drawAt(i): record i's numbers, all zero for a line that cannot be counted.
 template <typename DrawAt>
 ColumnFacts FactsOf(int number, std::int32_t recordCount, std::int32_t n, const DrawAt& drawAt)
 {
@@ -48,7 +48,8 @@ ColumnFacts FactsOf(int number, std::int32_t recordCount, std::int32_t n, const 
     for (std::int32_t i = recordCount - 1; i >= 0; --i) {
         const DrawNumbers numbers = drawAt(i);
         const bool draw = IsDraw(numbers);
-        const std::int32_t here = draw && std::find(numbers.begin(), numbers.end(), number) != numbers.end() ? 1 : 0;
+        // As often as the tally counts it: a hand-edited line may repeat a number.
+        const auto here = static_cast<std::int32_t>(draw ? std::count(numbers.begin(), numbers.end(), number) : 0);
         if (i >= recordCount - asked) {
             facts.count += here;
             facts.n += draw ? 1 : 0;
@@ -71,8 +72,8 @@ ColumnFacts FactsOf(int number, std::int32_t recordCount, std::int32_t n, const 
 
 ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt)
 {
-    // Read as the tally reads it (CountRecord): a line that is no draw holds no number.
-    return FactsOf(number, recordCount, n, [&recordAt](std::int32_t i) { return ParseDrawBody(BodyOf(recordAt(i))); });
+    // Read as the tally reads it (CountRecord).
+    return FactsOf(number, recordCount, n, [&recordAt](std::int32_t i) { return TallyNumbersOf(BodyOf(recordAt(i))); });
 }
 
 ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n)

@@ -25,11 +25,11 @@ struct ColumnFacts {
 // Facts for number over records 0 .. recordCount - 1 (oldest first), n as
 // the tally uses it (TallyCountOf / Tally::n; larger values are limited to
 // the record count). Records are read as CountRecord reads them (a line
-// that is not a draw holds no number and is no draw), so count and n always
-// equal the column's count label and the status line.
+// that cannot be counted holds no number and is no draw), so count and n
+// always equal the column's count label and the status line.
 ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt);
-// The same over the draws as parsed when they entered the history (all
-// zero for a line that is no draw), as the window keeps them.
+// The same over the records as parsed when they entered the history
+// (TallyNumbersOf), as the window keeps them.
 ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n);
 
 // The tooltip, UTF-8, two lines:

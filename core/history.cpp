@@ -51,6 +51,22 @@ void WriteDrawBody(char* body, const DrawNumbers& draw)
     }
 }
 
+// The bytes of the UTF-8 character that starts at i, as the list shows the
+// text: a lead byte and the continuation bytes it announces (fewer where
+// they stop early); any other byte is a character of its own.
+std::size_t CharacterLength(std::string_view text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5 ? 4
+        : lead >= 0xE0 && lead < 0xF0                      ? 3
+        : lead >= 0xC2 && lead < 0xE0                      ? 2
+                                                           : 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return k;
+    return length;
+}
+
 } // namespace
 
 std::string MakeDrawRecord(int sequence, std::string_view body)
@@ -89,6 +105,28 @@ std::string DrawBodyText(const DrawNumbers& draw)
     std::string body(kBodyLength, ' ');
     WriteDrawBody(body.data(), draw);
     return body;
+}
+
+DrawNumbers TallyNumbersOf(std::string_view body)
+{
+    if (const DrawNumbers own = ParseDrawBody(body); IsDraw(own))
+        return own;
+    // start[c]: the byte where character c begins; the body's end past it.
+    std::array<std::size_t, kBodyLength + 1> start{};
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < body.size() && c < start.size(); i += CharacterLength(body, i))
+        start[c++] = i;
+    for (; c < start.size(); ++c)
+        start[c] = body.size();
+    DrawNumbers draw{};
+    for (std::size_t place = 0; place < draw.size(); ++place) {
+        const std::size_t from = start[3 * place];
+        const std::int32_t k = RoundToInt32(ValueOf(body.substr(from, start[3 * place + 2] - from)) - 1);
+        if (k < 0 || k >= kHighestNumber)
+            return {};
+        draw[place] = static_cast<std::uint8_t>(k + 1);
+    }
+    return draw;
 }
 
 DrawNumbers ParseDrawBody(std::string_view body)

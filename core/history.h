@@ -36,14 +36,25 @@ std::string_view BodyOf(std::string_view record);
 
 // True when body is a draw in the tool's own form: six different two-digit
 // numbers from 01 to 43, ascending, joined by single spaces, nothing else.
-// Any other line (a hand edit) is kept as it is but counted nowhere.
+// Its text is made again from its numbers; any other line (a hand edit)
+// keeps its own text.
 bool IsDrawBody(std::string_view body);
 
 // The six numbers of a record, parsed once when it enters the history so
-// that a recount reads small integers instead of text. All zero for a line
-// that is not a draw (IsDrawBody).
+// that a recount reads small integers instead of text.
 using DrawNumbers = std::array<std::uint8_t, kNumbersPerDraw>;
+// A body in the tool's own form (IsDrawBody); all zero for any other.
 DrawNumbers ParseDrawBody(std::string_view body);
+// What the tally counts of any line: at each of the six places of a number
+// (characters 1-2, 4-5, 7-8, 10-11, 13-14 and 16-17 of the body, counted in
+// characters as the list shows them) the numeric value of those two
+// characters (ValueOf), less one and rounded, is the counter it adds to:
+// "41 05 17 09 38 23", "05 09 17 23 38 41 memo" and "05,09,17,23,38,41"
+// count as 05 09 17 23 38 41. In the line's order, repeats kept. All zero
+// when one of the six is no number from 1 to 43 (a blank line, "44", "ab"):
+// such a line cannot be counted.
+DrawNumbers TallyNumbersOf(std::string_view body);
+// True for the numbers of a line that the tally counts.
 inline bool IsDraw(const DrawNumbers& draw)
 {
     return draw[0] != 0;

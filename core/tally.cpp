@@ -41,10 +41,10 @@ bool CountDraw(TallyTable& table, const DrawNumbers& draw)
 void FinishTally(Tally& tally, std::int32_t recordCount, std::int32_t asked, std::int32_t counted)
 {
     tally.n = counted;
-    if (tally.n != asked) // records in the range that are not draws: the caption counts only draws
+    if (tally.n != asked) // records in the range that cannot be counted: the caption counts only the others
         tally.caption = StatusCaption(recordCount, tally.n);
     const std::int32_t largest = *std::max_element(tally.table.counters.begin(), tally.table.counters.end());
-    // The range may hold no draw at all (hand-edited lines only).
+    // The range may hold nothing that counts (hand-edited lines only).
     tally.table.scale = largest > 0 ? 256.0 / largest : 0.0;
 }
 
@@ -52,7 +52,7 @@ void FinishTally(Tally& tally, std::int32_t recordCount, std::int32_t asked, std
 
 bool CountRecord(TallyTable& table, std::string_view record)
 {
-    return CountDraw(table, ParseDrawBody(BodyOf(record)));
+    return CountDraw(table, TallyNumbersOf(BodyOf(record)));
 }
 
 Tally StartTally(std::int32_t recordCount, std::string_view countText)

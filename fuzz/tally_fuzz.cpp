@@ -1,20 +1,62 @@
 // The tally over whatever the history reader returns, with any tally-count
-// text (the input up to its first NUL byte): it never crashes, counts only
-// draws, all six numbers of each, and agrees with a count made here from
-// the lines themselves.
+// text (the input up to its first NUL byte): it never crashes, counts all
+// six places of every line it can count and nothing of the others, and
+// agrees with a count made here from the lines themselves.
 
 #include "core/history.h"
+#include "core/runtime.h"
 #include "core/tally.h"
 #include "storage/history_file.h"
 
-#include <array>
 #include "require.h"
+#include <array>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace kivora;
 using namespace kivora::storage;
+
+namespace {
+
+// The two characters (UTF-8) at each of the six places of a number, as
+// the tally reads them: the counter of each, or nothing when one is no
+// number from 1 to 43.
+std::optional<std::array<std::size_t, 6>> Places(const std::string& line)
+{
+    // A lead byte takes the continuation bytes it announces while they
+    // follow; any other byte stands alone.
+    std::vector<std::string> characters;
+    std::size_t wanted = 0;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (wanted > 0 && (byte & 0xC0) == 0x80) {
+            characters.back() += c;
+            --wanted;
+            continue;
+        }
+        characters.emplace_back(1, c);
+        wanted = byte >= 0xC2 && byte <= 0xDF ? 1
+            : byte >= 0xE0 && byte <= 0xEF    ? 2
+            : byte >= 0xF0 && byte <= 0xF4    ? 3
+                                              : 0;
+    }
+    characters.resize(std::max<std::size_t>(characters.size(), 17));
+    std::array<std::size_t, 6> counters{};
+    for (std::size_t place = 0; place < 6; ++place) {
+        const std::int32_t k = RoundToInt32(ValueOf(characters[3 * place] + characters[3 * place + 1]) - 1);
+        if (k < 0 || k > 42)
+            return std::nullopt;
+        counters[place] = std::size_t(k);
+    }
+    return counters;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,17 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++pumps;
         });
 
-    // The same count made independently: the latest N records, draws only.
+    // The same count made independently: the latest N records, those that can be counted.
     const std::int32_t asked = TallyCountOf(countText, count);
     std::array<std::int32_t, 43> counters{};
     std::int32_t draws = 0;
     for (std::int32_t i = count - asked; i < count; ++i) {
-        const std::string& line = lines[std::size_t(i)];
-        if (!IsDrawBody(line))
+        const auto places = Places(lines[std::size_t(i)]);
+        if (!places)
             continue;
         ++draws;
-        for (std::size_t at = 0; at < line.size(); at += 3)
-            ++counters[std::size_t(std::stoi(line.substr(at, 2)) - 1)];
+        for (const std::size_t k : *places)
+            ++counters[k];
     }
     Require(tally.n == draws);
     Require(tally.table.counters == counters);

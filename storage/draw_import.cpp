@@ -401,13 +401,17 @@ std::vector<Draw> DrawsToOffer(const std::vector<Draw>& history, const std::vect
 
 namespace {
 
-// A record as a draw; a Draw of zeros for a record that is not six numbers 1..43.
+// A record's numbers as the tally reads them, ascending; a Draw of zeros
+// for a record the tally cannot count.
 Draw HistoryDrawOf(std::string_view record)
 {
-    const std::string_view body = BodyOf(record);
-    const QStringList six = BlankSeparated(QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())));
-    const LineResult result = six.size() == kNumbersPerDraw ? DrawOf(six) : LineResult{};
-    return result.draw.value_or(Draw{});
+    const DrawNumbers numbers = TallyNumbersOf(BodyOf(record));
+    Draw draw{};
+    if (IsDraw(numbers)) {
+        std::copy(numbers.begin(), numbers.end(), draw.begin());
+        std::sort(draw.begin(), draw.end());
+    }
+    return draw;
 }
 
 } // namespace

@@ -65,8 +65,9 @@ std::vector<Draw> DrawsToOffer(const std::vector<Draw>& history, const std::vect
 // enough to begin with all of them, and only until one differs.
 std::vector<Draw> DrawsToOffer(std::int32_t recordCount, const RecordAt& recordAt, const std::vector<Draw>& read);
 
-// The history's records as draws, oldest first. A hand-edited record that is
-// not six numbers 1..43 gives a Draw of zeros, which equals no read draw.
+// The history's records as draws, oldest first, each as the tally reads it
+// (TallyNumbersOf, in ascending order). A record the tally cannot count
+// gives a Draw of zeros, which equals no read draw.
 std::vector<Draw> HistoryDraws(std::int32_t recordCount, const RecordAt& recordAt);
 
 // A draw's numbers as the history keeps them.

@@ -1,14 +1,13 @@
 #include "storage/file_io.h"
 
 #include "core/runtime.h"
-#include "storage/file_replace.h"
+#include "storage/file_system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace kivora::storage {
 
@@ -18,9 +17,14 @@ QString PathIn(const QString& folder, const QString& name)
     return QString::fromStdString(AddPathSep(folder.toStdString(), sep)) + name;
 }
 
+EntryKind EntryAt(const QString& path)
+{
+    return sys::EntryAt(path);
+}
+
 bool IsOrdinaryFile(const QString& path)
 {
-    return QFileInfo(path).isFile();
+    return sys::EntryAt(path) == EntryKind::File;
 }
 
 std::string_view NextPiece(std::string_view text, std::size_t& pos, std::string_view separators)
@@ -44,75 +48,79 @@ std::string_view SkipByteOrderMark(std::string_view text)
     return text.substr(0, kMark.size()) == kMark ? text.substr(kMark.size()) : text;
 }
 
+Result<QByteArray> ReadWholeFile(const QString& path)
+{
+    return sys::ReadRegularFile(path);
+}
+
 namespace {
 
-template <typename Value>
-Result<Value> FailedBecause(const QFileDevice& file)
-{
-    return {Outcome::Failed, Value{}, file.errorString()};
-}
-
-// The device's reason, or the system's last error where the device has
-// none of its own (Qt leaves "Unknown error" behind for some failures).
-QString ReasonOf(const QFileDevice& file, int systemError)
-{
-    if (file.error() != QFileDevice::UnspecifiedError && file.errorString() != QFile().errorString())
-        return file.errorString();
-    return systemError != 0 ? qt_error_string(systemError) : kDiskFullReason;
-}
+const QString kSavingMarker = QStringLiteral(".kivora-saving-");
+const QString kSavedMarker = QStringLiteral(".kivora-saved-");
 
 Result<> FailedWith(const QString& reason)
 {
     return {Outcome::Failed, {}, reason};
 }
 
-} // namespace
-
-Result<QByteArray> ReadWholeFile(const QString& path)
+Result<> Save(const QString& path, const QByteArray& bytes, bool replace)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FailedBecause<QByteArray>(file);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return FailedBecause<QByteArray>(file);
-    return {Outcome::Done, std::move(bytes), {}};
-}
-
-Result<> WriteWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return FailedWith(ReasonOf(file, errno));
-    // Unbuffered, so the one write reaches the system here and its count is
-    // the system's: a short count means the disk took only part of the bytes
-    // (Qt reports that without a reason). commit() must not see a pending
-    // flush fail, which it would not notice.
-    errno = 0;
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const QString reason = written >= 0 ? kDiskFullReason : ReasonOf(file, errno);
-        file.cancelWriting();
-        return FailedWith(reason);
+    switch (sys::EntryAt(path)) {
+    case EntryKind::None: break;
+    case EntryKind::File:
+        if (!replace)
+            return FailedWith(QStringLiteral("同じ名前のファイルがあります"));
+        break;
+    case EntryKind::Folder: return FailedWith(kFolderInPlaceReason);
+    case EntryKind::Link: return FailedWith(kLinkReason);
+    case EntryKind::Other: return FailedWith(kSpecialFileReason);
     }
-    errno = 0;
-    if (!file.commit())
-        return FailedWith(HeldOpenElsewhere(path) ? kHeldOpenReason : ReasonOf(file, errno));
-    ShareWithFolderWriters(path);
+    const Result<QString> saved = sys::WriteSaved(path, bytes);
+    if (saved.outcome != Outcome::Done)
+        return FailedWith(saved.reason);
+    // Whatever was put at the name meanwhile is replaced, never followed.
+    const Result<> renamed = sys::Rename(saved.value, path, replace);
+    if (!renamed.Ok()) {
+        QFile::remove(saved.value);
+        return renamed;
+    }
+    sys::SyncFolder(QFileInfo(path).absolutePath());
     return {};
 }
 
-void ShareWithFolderWriters(const QString& path)
+} // namespace
+
+Result<> WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    const QFileDevice::Permissions folder = QFileInfo(QFileInfo(path).absolutePath()).permissions();
-    QFileDevice::Permissions file = QFile::permissions(path);
-    if (folder & QFileDevice::WriteGroup)
-        file |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
-    if (folder & QFileDevice::WriteOther)
-        file |= QFileDevice::ReadOther | QFileDevice::WriteOther;
-    if (file != QFile::permissions(path))
-        QFile::setPermissions(path, file);
+    return Save(path, bytes, /*replace=*/true);
+}
+
+Result<> WriteNewFile(const QString& path, const QByteArray& bytes)
+{
+    return Save(path, bytes, /*replace=*/false);
+}
+
+QString TemporaryName(const QString& path, TemporaryKind kind)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    return path + (kind == TemporaryKind::Saved ? kSavedMarker : kSavingMarker) + suffix;
+}
+
+TemporaryKind TemporaryKindOf(const QString& fileName, const QString& name)
+{
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    if (!fileName.startsWith(name))
+        return TemporaryKind::None;
+    const QStringView rest = QStringView(fileName).mid(name.size());
+    for (const auto& [marker, kind] :
+         {std::pair{kSavedMarker, TemporaryKind::Saved}, std::pair{kSavingMarker, TemporaryKind::Saving}}) {
+        if (rest.startsWith(marker) && suffix.match(rest.mid(marker.size()).toString()).hasMatch())
+            return kind;
+    }
+    return TemporaryKind::None;
 }
 
 } // namespace kivora::storage

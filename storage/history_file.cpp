@@ -3,6 +3,8 @@
 #include "core/history.h"
 #include "storage/file_io.h"
 
+#include <algorithm>
+
 namespace kivora::storage {
 
 namespace {
@@ -24,7 +26,6 @@ HistoryViews SplitHistory(std::string_view bytes)
     // A draw's line is 19 bytes: one allocation for a file of draws.
     history.draws.reserve(bytes.size() / (kBodyLength + 2) + 1);
     std::size_t pos = 0;
-    std::int64_t number = 0;
     while (pos < bytes.size()) {
         // Nearly every line is a draw in the tool's own form and CR LF; a
         // draw holds no line break, so such a line needs no search for its end.
@@ -34,28 +35,32 @@ HistoryViews SplitHistory(std::string_view bytes)
             if (IsDraw(draw)) {
                 history.draws.push_back(draw);
                 pos += kBodyLength + 2;
-                ++number;
                 continue;
             }
         }
         const std::size_t end = LineEnd(bytes, pos);
         std::string_view line = bytes.substr(pos, end - pos);
         pos = end;
-        if (pos < bytes.size() && bytes[pos++] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+        const bool ended = pos < bytes.size();
+        if (ended && bytes[pos++] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
             ++pos;
-        ++number;
         // Byte order marks in front of the first line are not the user's:
         // the save would put them at the start of the file, where the next
         // load drops them, and the lines would not read back the same.
         while (history.draws.empty() && SkipByteOrderMark(line).size() != line.size())
             line = SkipByteOrderMark(line);
-        if (line.empty())
+        if (line.empty() && !ended)
+            continue; // marks alone, with no line end: no line
+        const DrawNumbers own = ParseDrawBody(line);
+        if (IsDraw(own)) {
+            history.draws.push_back(own);
             continue;
-        history.draws.push_back(ParseDrawBody(line));
-        if (!IsDraw(history.draws.back())) {
-            history.otherLines.push_back(line);
-            history.notDraws.push_back(number);
         }
+        history.draws.push_back(TallyNumbersOf(line));
+        history.otherRows.push_back(history.draws.size() - 1);
+        history.otherLines.push_back(line);
+        if (!IsDraw(history.draws.back()))
+            history.notDraws.push_back(static_cast<std::int64_t>(history.draws.size()));
     }
     return history;
 }
@@ -64,9 +69,13 @@ std::vector<std::string> HistoryLinesOf(const HistoryViews& history)
 {
     std::vector<std::string> lines;
     lines.reserve(history.draws.size());
-    auto other = history.otherLines.begin();
-    for (const DrawNumbers& draw : history.draws)
-        lines.push_back(IsDraw(draw) ? DrawBodyText(draw) : std::string(*other++));
+    std::size_t other = 0;
+    for (std::size_t row = 0; row < history.draws.size(); ++row) {
+        if (other < history.otherRows.size() && history.otherRows[other] == row)
+            lines.emplace_back(history.otherLines[other++]);
+        else
+            lines.push_back(DrawBodyText(history.draws[row]));
+    }
     return lines;
 }
 
@@ -80,10 +89,8 @@ std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::i
 
 Result<HistoryText> ReadHistoryText(const QString& path)
 {
-    if (!IsOrdinaryFile(path))
-        return {Outcome::Absent, {}, {}};
     Result<QByteArray> read = ReadWholeFile(path);
-    if (!read.Ok())
+    if (read.outcome != Outcome::Done)
         return {read.outcome, {}, read.reason};
     HistoryText text;
     text.bytes = std::move(read.value);
@@ -100,6 +107,21 @@ Result<HistoryLines> ReadHistoryFile(const QString& path)
     history.lines = HistoryLinesOf(read.value.views);
     history.notDraws = std::move(read.value.views.notDraws);
     return {Outcome::Done, std::move(history), {}};
+}
+
+std::size_t SharedFirstLines(const HistoryViews& a, const HistoryViews& b)
+{
+    const std::size_t lines = std::min(a.draws.size(), b.draws.size());
+    std::size_t i = 0;
+    std::size_t other = 0; // the lines that are not draws before line i, the same in both
+    for (; i < lines && a.draws[i] == b.draws[i]; ++i) {
+        if (!IsDraw(a.draws[i])) {
+            if (a.otherLines[other] != b.otherLines[other])
+                break;
+            ++other;
+        }
+    }
+    return i;
 }
 
 std::string FormatHistory(std::int32_t recordCount, const RecordAt& recordAt)

@@ -17,26 +17,30 @@ namespace kivora::storage {
 
 inline const QString kHistoryFileName = QStringLiteral("kvr.dat");
 
-// The lines of the file, exactly as they stand. CR LF, a lone CR and a lone
-// LF each end a line; an empty line carries no draw and is skipped; a last
-// line without a line end still counts. UTF-8 byte order marks in front of
-// the first line (as some editors write one) are not part of it. notDraws,
-// when given, receives the line numbers in the file (from 1, empty lines counted) of the lines that are
-// not draws in the tool's form (IsDrawBody): they are kept all the same.
+// The lines of the file, exactly as they stand, one record each. CR LF, a
+// lone CR and a lone LF each end a line; an empty line is a record too; a
+// last line without a line end still counts. UTF-8 byte order marks in
+// front of the first line (as some editors write one) are not part of it,
+// and a file of marks alone holds no line. notDraws, when given, receives
+// the line numbers in the file (from 1) of the lines that the tally cannot
+// count (TallyNumbersOf): they are kept all the same.
 std::vector<std::string> ParseHistory(std::string_view bytes, std::vector<std::int64_t>* notDraws = nullptr);
 
-// The same lines, kept small: the parsed draw of every line (ParseDrawBody,
-// all zero for a line that is not a draw), and only for the lines that are
-// not draws their text, as views into bytes. A draw's line is
+// The same lines, kept small: what the tally reads of every line
+// (TallyNumbersOf), and only for the lines that are not in the tool's own
+// form (IsDrawBody) their text, as views into bytes. Any other line is
 // DrawBodyText of its numbers.
 struct HistoryViews {
     std::vector<DrawNumbers> draws;           // one per line
-    std::vector<std::string_view> otherLines; // the lines that are not draws, in order
-    std::vector<std::int64_t> notDraws;       // their line numbers, as ParseHistory gives them
+    std::vector<std::size_t> otherRows;       // the lines not in the tool's form, by index in draws
+    std::vector<std::string_view> otherLines; // and their texts
+    std::vector<std::int64_t> notDraws;       // the lines that cannot be counted, as ParseHistory numbers them
 };
 HistoryViews SplitHistory(std::string_view bytes);
 // Every line's text, in order.
 std::vector<std::string> HistoryLinesOf(const HistoryViews& history);
+// How many lines, from the first on, a and b have in common.
+std::size_t SharedFirstLines(const HistoryViews& a, const HistoryViews& b);
 
 struct HistoryLines {
     std::vector<std::string> lines;

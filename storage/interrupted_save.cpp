@@ -1,96 +1,131 @@
 #include "storage/interrupted_save.h"
 
 #include "storage/file_io.h"
-#include "storage/file_replace.h"
+#include "storage/file_system.h"
+#include "storage/history_file.h"
 #include "storage/settings_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 namespace kivora::storage {
 
 namespace {
 
-// A plain word ("backup", "before") is more likely a copy the user made than
-// one of Qt's random names, which hold an upper-case letter or a digit in all
-// but one case of 180; such a file is left alone.
-bool IsRandomSuffix(const QString& suffix)
+std::string_view View(const QByteArray& bytes)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
-    return pattern.match(suffix).hasMatch() && !word.match(suffix).hasMatch();
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The tool ends the history with CR LF after every line and writes the
-// settings as one valid line; a file cut short elsewhere fails these.
-bool EndsAsWritten(const QString& path, const QString& name)
+QDateTime SavedAt(const QString& path)
 {
-    const Result<QByteArray> read = ReadWholeFile(path);
-    if (read.outcome != Outcome::Done)
-        return false;
-    const QByteArray& bytes = read.value;
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (name == kSettingsFileName)
-        return bytes.endsWith("\r\n") && ParseSettings(text).outcome == Outcome::Done;
-    return bytes.isEmpty() || bytes.endsWith("\r\n");
+    return QFileInfo(path).lastModified();
 }
 
 } // namespace
 
-bool StraysAreFinished(const QString& folder)
+std::vector<Leftover> FindLeftovers(const QString& folder, const QString& name)
 {
-#ifdef Q_OS_LINUX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-#else
-    (void)folder;
-    return false;
-#endif
-}
-
-std::vector<StrayFile> FindStrays(const QString& folder, const QString& name)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".??????")},
-                                                             QDir::Files | QDir::Hidden, QDir::Time);
-    if (entries.isEmpty())
-        return {}; // the common start: no test file made in the folder for nothing
-    const bool finished = StraysAreFinished(folder);
-    std::vector<StrayFile> strays;
+    const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".kivora-sav*")},
+                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+    std::vector<Leftover> leftovers;
     for (const QFileInfo& entry : entries) {
-        if (!IsRandomSuffix(entry.fileName().mid(name.size() + 1)))
-            continue;
+        const TemporaryKind kind = TemporaryKindOf(entry.fileName(), name);
         const QString path = QDir::toNativeSeparators(entry.filePath());
-        strays.push_back({path, finished && EndsAsWritten(path, name)});
+        if (kind != TemporaryKind::None && IsOrdinaryFile(path))
+            leftovers.push_back({path, kind == TemporaryKind::Saved});
     }
-    return strays;
+    return leftovers;
 }
 
-QString ReplacedFileName(const QString& name)
+Result<LeftoverFacts> WeighLeftover(const QString& folder, const QString& name, const QString& leftoverPath)
 {
-    return name + QStringLiteral(".before-recovery");
+    const Result<QByteArray> leftover = ReadWholeFile(leftoverPath);
+    if (leftover.outcome != Outcome::Done)
+        return {Outcome::Failed, {}, leftover.reason};
+    const QString path = PathIn(folder, name);
+    const Result<QByteArray> file = ReadWholeFile(path);
+    if (!file.Ok())
+        return {Outcome::Failed, {}, file.reason};
+
+    LeftoverFacts facts;
+    facts.leftoverSaved = SavedAt(leftoverPath);
+    const bool hasFile = file.outcome == Outcome::Done;
+    if (hasFile)
+        facts.fileSaved = SavedAt(path);
+    const bool savedLater = !hasFile || facts.leftoverSaved > facts.fileSaved;
+    if (name == kSettingsFileName) {
+        const bool same = hasFile && file.value == leftover.value;
+        const bool usable = ParseSettings(View(leftover.value)).outcome == Outcome::Done;
+        facts.standing = savedLater && !same && usable ? Standing::Newer : Standing::Superseded;
+        facts.losesNothing = true; // one line of settings, the old one kept
+        return {Outcome::Done, facts, {}};
+    }
+    const HistoryViews mine = SplitHistory(View(leftover.value));
+    const HistoryViews theirs = SplitHistory(View(file.value));
+    const std::size_t shared = SharedFirstLines(mine, theirs);
+    facts.leftoverLines = qint64(mine.draws.size());
+    facts.fileLines = qint64(theirs.draws.size());
+    facts.losesNothing = shared == theirs.draws.size();
+    if (hasFile && shared == mine.draws.size())
+        facts.standing = Standing::Superseded;
+    else
+        facts.standing = savedLater ? Standing::Newer : Standing::Older;
+    return {Outcome::Done, facts, {}};
 }
 
-Result<> UseStray(const QString& folder, const QString& name, const QString& strayPath)
+QString KeptCopyPath(const QString& folder, const QString& name)
+{
+    const QString first = PathIn(folder, name + QStringLiteral(".before-recovery"));
+    QString path = first;
+    for (int n = 2; EntryAt(path) != EntryKind::None; ++n)
+        path = first + QLatin1Char('-') + QString::number(n);
+    return path;
+}
+
+Result<KeptCopy> UseLeftover(const QString& folder, const QString& name, const QString& leftoverPath)
 {
     const QString path = PathIn(folder, name);
-    // A copy, not a move, so that the file's name is never empty: the
-    // rename below replaces it in one step.
-    if (IsOrdinaryFile(path)) {
-        const Result<> kept = CopyOver(path, PathIn(folder, ReplacedFileName(name)));
-        if (!kept.Ok())
-            return kept;
+    KeptCopy kept{name, {}, {}};
+    const Result<QByteArray> file = ReadWholeFile(path);
+    if (!file.Ok())
+        return {Outcome::Failed, {}, file.reason};
+    if (file.outcome == Outcome::Done) {
+        kept.path = KeptCopyPath(folder, name);
+        kept.bytes = file.value;
+        const Result<> copied = WriteNewFile(kept.path, kept.bytes);
+        if (!copied.Ok())
+            return {Outcome::Failed, {}, copied.reason};
     }
-    return MoveOver(strayPath, path);
+    const Result<> used = sys::Rename(leftoverPath, path, /*replace=*/true);
+    if (!used.Ok()) {
+        if (!kept.path.isEmpty())
+            QFile::remove(kept.path);
+        return {Outcome::Failed, {}, used.reason};
+    }
+    sys::SyncFolder(folder);
+    return {Outcome::Done, kept, {}};
+}
+
+bool ForgetKeptCopy(const QString& folder, const KeptCopy& kept)
+{
+    if (kept.path.isEmpty())
+        return false;
+    const Result<QByteArray> copy = ReadWholeFile(kept.path);
+    if (copy.outcome != Outcome::Done || copy.value != kept.bytes)
+        return false; // changed or replaced since: no longer the tool's to remove
+    if (kept.name == kHistoryFileName) {
+        const Result<QByteArray> file = ReadWholeFile(PathIn(folder, kept.name));
+        if (file.outcome != Outcome::Done)
+            return false;
+        const HistoryViews earlier = SplitHistory(View(copy.value));
+        if (SharedFirstLines(earlier, SplitHistory(View(file.value))) != earlier.draws.size())
+            return false;
+    }
+    return QFile::remove(kept.path);
 }
 
 } // namespace kivora::storage

@@ -1,40 +1,69 @@
 #pragma once
-// Temporary files that a save cut short at the wrong moment (a kill, a
-// crash, a power cut) left beside the file it was replacing. QSaveFile
-// names them "<name>.XXXXXX": six random letters and digits.
+// What a save cut short at the wrong moment (a kill, a crash, a power cut)
+// left beside the file it was replacing: the tool's own temporary files
+// (TemporaryName). No other file in the folder is looked at, so a copy the
+// user made ("kvr.dat.241201", "kvr.ini.mySave") is never taken for one.
 
 #include <vector>
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "storage/file_io.h"
 
 namespace kivora::storage {
 
-struct StrayFile {
+struct Leftover {
     QString path;
-    bool complete = false; // certainly a finished save: it may be offered
+    bool complete = false; // saved in full and on disk (a Saved name): it may be offered
 };
 
-// The strays of the file `name` in folder, newest first. A stray is complete
-// only where the platform guarantees it (StraysAreFinished) and its bytes
-// end as the tool ends the file; every other one is doubtful.
-std::vector<StrayFile> FindStrays(const QString& folder, const QString& name);
+// The leftovers of the file `name` in folder, regular files only, newest first.
+std::vector<Leftover> FindLeftovers(const QString& folder, const QString& name);
 
-// True when every stray in folder holds a finished save. On Linux, Qt writes
-// a save into an unnamed file (O_TMPFILE) and gives it the temporary name
-// only after the last byte is written and synced to disk, just before the
-// rename over the old file; a kill between the two leaves a whole file. Where
-// the folder cannot hold unnamed files, and on other systems, the temporary
-// name exists from the first byte on, so a stray may stop anywhere.
-bool StraysAreFinished(const QString& folder);
+// How a complete leftover stands to the file it would replace.
+enum class Standing {
+    Superseded, // nothing in it is needed: the file holds every line of it (for
+                // the settings: holds the same, or was saved after it); it may go
+    Newer,      // saved after the file and holding what the file lacks: offered
+    Older,      // saved before the file, yet holding what the file lacks: left as it is
+};
 
-// The name under which the file that a stray replaced is kept.
-QString ReplacedFileName(const QString& name);
+struct LeftoverFacts {
+    Standing standing = Standing::Superseded;
+    QDateTime leftoverSaved;
+    QDateTime fileSaved;      // null: there is no file
+    qint64 leftoverLines = 0; // the history: the draws (lines) each holds
+    qint64 fileLines = 0;
+    bool losesNothing = false; // taking it keeps every line of the file: it begins with them (or there is none)
+};
 
-// Puts the stray in the file's place; the file, if there is one, is kept as
-// ReplacedFileName (an earlier one of that name goes). Done, or Failed with
-// the reason when a step fails; the file then stays where it was.
-Result<> UseStray(const QString& folder, const QString& name, const QString& strayPath);
+// Done with the facts; Failed when either file cannot be read (or a link or
+// a special file stands at the file's name): the leftover is then left as it is.
+Result<LeftoverFacts> WeighLeftover(const QString& folder, const QString& name, const QString& leftoverPath);
+
+// The copy of the file that taking a leftover replaced.
+struct KeptCopy {
+    QString name;     // of the file it was
+    QString path;     // empty: there was no file to keep
+    QByteArray bytes; // what it holds
+};
+
+// The name under which the file that a leftover replaces is kept:
+// "<name>.before-recovery", or "<name>.before-recovery-2" (3, ...) where that
+// name is taken already: no file is ever replaced by a copy.
+QString KeptCopyPath(const QString& folder, const QString& name);
+
+// Puts the leftover in the file's place. The file, if there is one, is kept
+// first as KeptCopyPath (a copy, so the file's name is never empty: the
+// rename replaces it in one step). Done with the copy, or Failed with the
+// reason when a step fails; the file then stays where it was.
+Result<KeptCopy> UseLeftover(const QString& folder, const QString& name, const QString& leftoverPath);
+
+// Removes the kept copy once nothing depends on it: it still holds what was
+// kept, and the file now holds every line it held (the settings: always).
+// True when it went.
+bool ForgetKeptCopy(const QString& folder, const KeptCopy& kept);
 
 } // namespace kivora::storage

@@ -64,10 +64,8 @@ Result<Settings> ParseSettings(std::string_view bytes)
 
 Result<Settings> ReadSettingsFile(const QString& path)
 {
-    if (!IsOrdinaryFile(path))
-        return {Outcome::Absent, Settings{}, {}};
     const Result<QByteArray> read = ReadWholeFile(path);
-    if (!read.Ok())
+    if (read.outcome != Outcome::Done)
         return {read.outcome, Settings{}, read.reason};
     const QByteArray& bytes = read.value;
     return ParseSettings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

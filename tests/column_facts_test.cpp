@@ -104,7 +104,8 @@ private slots:
 
     // The tooltip's count is the column's count label: for every number and
     // every N, also over hand-edited records the tally reads in its own way
-    // (a short line, a number twice, a field that is no number).
+    // (a short line, a field that is no number, another order, text after
+    // the sixth number, a number three times).
     void countMatchesTheTally()
     {
         const std::vector<std::string> records = {
@@ -114,16 +115,25 @@ private slots:
             MakeDrawRecord(4, "03 09 17 23 38 41"),
             "0005 43",
         };
-        const auto count = static_cast<std::int32_t>(records.size());
-        for (std::int32_t n = 0; n <= count; ++n) {
-            const Tally tally = TallyLatest(count, std::to_string(n), RecordsAt(records));
-            for (int number = 1; number <= kHighestNumber; ++number) {
-                const ColumnFacts facts = FactsOfColumn(number, count, n, RecordsAt(records));
-                QCOMPARE(facts.count, tally.table.counters[static_cast<std::size_t>(number - 1)]);
-                QCOMPARE(facts.n, tally.n);
+        const std::vector<std::string> edited = {
+            "0001 07 07 07 12 43 41",
+            "0002 41 05 17 09 38 23 memo",
+            MakeDrawRecord(3, "01 02 03 04 05 06"),
+        };
+        for (const std::vector<std::string>* history : {&records, &edited}) {
+            const auto count = static_cast<std::int32_t>(history->size());
+            for (std::int32_t n = 0; n <= count; ++n) {
+                const Tally tally = TallyLatest(count, std::to_string(n), RecordsAt(*history));
+                for (int number = 1; number <= kHighestNumber; ++number) {
+                    const ColumnFacts facts = FactsOfColumn(number, count, n, RecordsAt(*history));
+                    QCOMPARE(facts.count, tally.table.counters[static_cast<std::size_t>(number - 1)]);
+                    QCOMPARE(facts.n, tally.n);
+                }
             }
         }
-        // And the absence follows the same reading: lines that are not draws
+        QCOMPARE(FactsOfColumn(7, 3, 3, RecordsAt(edited)).count, 3);
+        const auto count = static_cast<std::int32_t>(records.size());
+        // And the absence follows the same reading: lines that cannot be counted
         // hold no number and are no draw in between.
         QVERIFY(!FactsOfColumn(43, count, 1, RecordsAt(records)).everDrawn); // only in lines that are no draws
         QVERIFY(!FactsOfColumn(7, count, 1, RecordsAt(records)).everDrawn);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -302,55 +303,74 @@ void CoreTest::bodyOfHandEditedRecord()
 void CoreTest::countRecord_data()
 {
     QTest::addColumn<QString>("record");
-    QTest::addColumn<QList<int>>("counted");
+    QTest::addColumn<QList<int>>("counted"); // ascending, repeats kept; empty: the record cannot be counted
+    QTest::addColumn<bool>("ownForm");       // in the tool's own form: its text is made from its numbers
 
-    // A record counts all six of its numbers or, when its body is not a draw
-    // in the tool's form, none: a hand edit never adds stray counts.
+    // A record counts as the tally reads it: the numeric value of the two
+    // characters at each of the body's six places, less one and rounded, is
+    // the counter it adds to. Only where one of them is no number from 1 to
+    // 43 is the record counted nowhere.
     const QList<int> draw{5, 9, 17, 23, 38, 41};
     const QList<int> none;
-    QTest::newRow("well formed")      << "0001 05 09 17 23 38 41"    << draw;
-    QTest::newRow("numbered 10000")   << "10000 05 09 17 23 38 41"   << draw;
-    QTest::newRow("numbered 123456")  << "123456 01 02 03 04 05 43"  << QList<int>{1, 2, 3, 4, 5, 43};
-    QTest::newRow("0, 44 and text")   << "0001 00 44 xx 05 09 17"    << none;
-    QTest::newRow("negative field")   << "0001 -5 09 17 23 38 41"    << none;
-    QTest::newRow("more than six")    << "0001 05 09 17 23 38 41 42" << none;
-    QTest::newRow("short")            << "0001 05 09"                << none;
-    QTest::newRow("half a field")     << "0001 05 0"                 << none;
-    QTest::newRow("number only")      << "0001 "                     << none;
-    QTest::newRow("empty")            << ""                          << none;
-    QTest::newRow("exponents, signs") << "0001 1e5 2e 3. +4 -0 43"   << none;
-    QTest::newRow("commas")           << "0001 1,2,3,4,5,6"          << none;
-    QTest::newRow("single digits")    << "0001 5 9 17 23 38 41"      << none;
-    QTest::newRow("not ascending")    << "0001 09 05 17 23 38 41"    << none;
-    QTest::newRow("a repeat")         << "0001 05 05 17 23 38 41"    << none;
-    QTest::newRow("44")               << "0001 05 09 17 23 38 44"    << none;
-    QTest::newRow("00")               << "0001 00 09 17 23 38 41"    << none;
-    QTest::newRow("tab, not space")   << "0001 05\t09 17 23 38 41"   << none;
-    QTest::newRow("trailing space")   << "0001 05 09 17 23 38 41 "   << none;
+    QTest::newRow("well formed")          << "0001 05 09 17 23 38 41"    << draw << true;
+    QTest::newRow("numbered 10000")       << "10000 05 09 17 23 38 41"   << draw << true;
+    QTest::newRow("numbered 123456")      << "123456 01 02 03 04 05 43"  << QList<int>{1, 2, 3, 4, 5, 43} << true;
+    QTest::newRow("another order")        << "0001 41 05 17 09 38 23"    << draw << false;
+    QTest::newRow("not ascending, 10000") << "10000 09 05 17 23 38 41"   << draw << false;
+    QTest::newRow("text after the sixth") << "0001 05 09 17 23 38 41 memo" << draw << false;
+    QTest::newRow("more than six")        << "0001 05 09 17 23 38 41 42" << draw << false;
+    QTest::newRow("trailing space")       << "0001 05 09 17 23 38 41 "   << draw << false;
+    QTest::newRow("tab, not space")       << "0001 05\t09 17 23 38 41"   << draw << false;
+    QTest::newRow("commas")               << "0001 05,09,17,23,38,41"    << draw << false;
+    QTest::newRow("a blank before a digit") << "0001  5  9 17 23 38 41"  << draw << false;
+    QTest::newRow("a sign")               << "0001 +5 09 17 23 38 41"    << draw << false;
+    QTest::newRow("a repeat")             << "0001 05 05 17 23 38 41"    << QList<int>{5, 5, 17, 23, 38, 41} << false;
+    // Places are counted in characters: a wide separator is one of them.
+    QTest::newRow("wide separators")      << "0001 05・09・17・23・38・41"  << draw << false;
+    // ".5" is 0.5; less one, -0.5 rounds to the even 0, the counter of 1.
+    QTest::newRow("half a number")        << "0001 .5 02 03 04 05 06"    << QList<int>{1, 2, 3, 4, 5, 6} << false;
+    QTest::newRow("less than a half")     << "0001 .4 02 03 04 05 06"    << none << false;
+    QTest::newRow("0, 44 and text")       << "0001 00 44 xx 05 09 17"    << none << false;
+    QTest::newRow("negative field")       << "0001 -5 09 17 23 38 41"    << none << false;
+    QTest::newRow("44")                   << "0001 05 09 17 23 38 44"    << none << false;
+    QTest::newRow("00")                   << "0001 00 09 17 23 38 41"    << none << false;
+    QTest::newRow("exponents, signs")     << "0001 1e5 2e 3. +4 -0 43"   << none << false;
+    QTest::newRow("single digits")        << "0001 5 9 17 23 38 41"      << none << false;
+    QTest::newRow("wide digits")          << "0001 ０５ 09 17 23 38 41"   << none << false;
+    QTest::newRow("short")                << "0001 05 09"                << none << false;
+    QTest::newRow("one digit at the end") << "0001 05 09 17 23 38 4"     << QList<int>{4, 5, 9, 17, 23, 38} << false;
+    QTest::newRow("half a field")         << "0001 05 0"                 << none << false;
+    QTest::newRow("number only: a blank line") << "0001 "                << none << false;
+    QTest::newRow("empty")                << ""                          << none << false;
 }
 
 void CoreTest::countRecord()
 {
     QFETCH(QString, record);
     QFETCH(QList<int>, counted);
+    QFETCH(bool, ownForm);
 
+    const std::string text = record.toStdString();
     TallyTable table;
     TallyTable expected;
     std::memcpy(&expected, &table, sizeof table); // the padding too
     for (const int number : counted)
         ++expected.counters[std::size_t(number - 1)];
-    QCOMPARE(CountRecord(table, record.toStdString()), !counted.isEmpty());
+    QCOMPARE(CountRecord(table, text), !counted.isEmpty());
     QCOMPARE(Counted(table), counted);
-    QCOMPARE(IsDrawBody(BodyOf(record.toStdString())), !counted.isEmpty());
+    QCOMPARE(IsDrawBody(BodyOf(text)), ownForm);
     // Parsed once, the record holds the same six numbers, or none.
     QList<int> parsed;
-    for (const std::uint8_t number : ParseDrawBody(BodyOf(record.toStdString())))
+    for (const std::uint8_t number : TallyNumbersOf(BodyOf(text)))
         if (number != 0)
             parsed << number;
+    std::sort(parsed.begin(), parsed.end());
     QCOMPARE(parsed, counted);
-    // A draw's text is made again from its numbers, byte for byte.
-    if (!counted.isEmpty())
-        QCOMPARE(Q(DrawBodyText(ParseDrawBody(BodyOf(record.toStdString())))), Q(BodyOf(record.toStdString())));
+    // A record in the tool's form is made again from its numbers, byte for byte.
+    if (ownForm)
+        QCOMPARE(Q(DrawBodyText(ParseDrawBody(BodyOf(text)))), Q(BodyOf(text)));
+    else
+        QCOMPARE(ParseDrawBody(BodyOf(text)), DrawNumbers{});
     // Nothing is written beside the counters, not even into the padding.
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }

@@ -18,7 +18,7 @@ using namespace kivora::testing;
 
 namespace {
 
-const QString kNotDrawsWords = QStringLiteral("抽せん結果の形");
+const QString kNotDrawsWords = QStringLiteral("集計できない行");
 const QString kVersionWords = QStringLiteral("設定ファイルのバージョンが違います");
 const QString kInterruptedWords = QStringLiteral("保存が最後の段階で中断され");
 
@@ -46,7 +46,7 @@ private:
 };
 
 // What a save of the loaded history must give: every line the file held
-// (empty lines aside, a byte order mark dropped), each ending in CR LF.
+// (a byte order mark dropped), each ending in CR LF.
 QByteArray SavedForm(const QByteArray& bytes)
 {
     QByteArray text;
@@ -64,14 +64,29 @@ QByteArray RandomBytes(int size, unsigned seed)
     return bytes;
 }
 
-QStringList Listing(const QString& folder)
+const QByteArray kDirectory = "<a directory>";
+
+bool SavedSecondsAgo(const QString& path, int seconds)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
+    QFile file(path);
+    return file.open(QIODevice::Append)
+        && file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
-const QByteArray kDirectory = "<a directory>";
+// Only a change writes the history: closing the fixture's unchanged window
+// leaves the file as it was; started again on it, a draw added and saved,
+// the file holds saved (its lines as a save writes them) and the new draw.
+void VerifyLinesComeBack(FormFixture& fixture, const QByteArray& history, const QByteArray& saved)
+{
+    QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.dat"), history);
+    FormFixture again;
+    again.Write("kvr.dat", history);
+    MessageBoxes boxes;
+    AddDraw(again.Start());
+    QVERIFY(again.Close());
+    QCOMPARE(again.Read("kvr.dat"), saved + kAddedDraw);
+}
 
 } // namespace
 
@@ -82,8 +97,11 @@ private slots:
     void badFilesAtStart_data();
     void badFilesAtStart();
     void linesThatAreNotDrawsAreReportedOnceAndKept();
+    void handEditedLinesCountAsTheTallyReadsThem();
     void interruptedSave_data();
     void interruptedSave();
+    void usersCopiesAreNeverTouched_data();
+    void usersCopiesAreNeverTouched();
 };
 
 void DataSafetyTest::badFilesAtStart_data()
@@ -169,84 +187,215 @@ void DataSafetyTest::linesThatAreNotDrawsAreReportedOnceAndKept()
 
     QCOMPARE(boxes.texts.size(), 1);
     const QString& text = boxes.texts[0];
-    QVERIFY2(text.contains(QStringLiteral(" 9 行")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 10 行")), qPrintable(text)); // the empty line among them
     QVERIFY2(text.contains(QStringLiteral("（3、4、5、6、7 行目など）")), qPrintable(text)); // line numbers as in an editor
-    // Listed and numbered, counted nowhere: 4 draws tallied of 13 records.
-    QCOMPARE(form.List1->ListCount(), 13);
+    // Listed and numbered, counted nowhere: 4 draws tallied of 14 records.
+    QCOMPARE(form.List1->ListCount(), 14);
     QCOMPARE(QString::fromStdString(form.List1->List(2)), QStringLiteral("0003 memo 0"));
-    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 13件中、最新 4件を集計"));
+    QCOMPARE(QString::fromStdString(form.List1->List(10)), QStringLiteral("0011 "));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 14件中、最新 4件を集計"));
     QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("2")); // 05 twice
     QCOMPARE(form.LabTotal[8].Caption(), QStringLiteral("2")); // 09 twice, not the 9 of "5 9 ..."
 
-    // Only a change writes the file; the lines come back unchanged.
-    QVERIFY(fixture.Close());
-    QCOMPARE(fixture.Read("kvr.dat"), history);
-    FormFixture again;
-    again.Write("kvr.dat", history);
-    MessageBoxes more;
-    AddDraw(again.Start());
-    QVERIFY(again.Close());
-    QCOMPARE(again.Read("kvr.dat"), SavedForm(history) + kAddedDraw);
+    VerifyLinesComeBack(fixture, history, SavedForm(history));
+}
+
+// Lines edited by hand that hold a number from 1 to 43 at each of the six
+// places count as the tally reads them: in the status line, the chart and
+// the tooltips, and the start names none of them. An empty line is a
+// record of its own, named as one the tally cannot count, and keeps its
+// place through a save.
+void DataSafetyTest::handEditedLinesCountAsTheTallyReadsThem()
+{
+    const QByteArray edits = "41 05 17 09 38 23\r\n05 09 17 23 38 41 memo\r\n05 09 17 23 38 41 \r\n";
+    const QByteArray history = edits + "\r\n" + kTwoDraws;
+    FormFixture fixture;
+    fixture.Write("kvr.dat", history);
+    MessageBoxes boxes;
+    Form1& form = fixture.Start();
+
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral(" 1 行あります（4 行目）")), qPrintable(boxes.texts[0]));
+    QCOMPARE(form.List1->ListCount(), 6);
+    QCOMPARE(QString::fromStdString(form.List1->List(0)), QStringLiteral("0001 41 05 17 09 38 23"));
+    QCOMPARE(QString::fromStdString(form.List1->List(3)), QStringLiteral("0004 "));
+    QCOMPARE(QString::fromStdString(form.List1->List(4)), QStringLiteral("0005 05 09 17 23 38 41"));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 6件中、最新 5件を集計"));
+    QCOMPARE(form.LabTotal[4].Caption(), QStringLiteral("4")); // 05: three edits and the first draw
+    QCOMPARE(form.LabTotal[0].Caption(), QStringLiteral("1"));
+    QCOMPARE(form.ColumnTip(4), QStringLiteral("05: 最新5件中 4回 (80.0%)\n最後の出現から 1件 (0005番)"));
+
+    VerifyLinesComeBack(fixture, history, history);
+
+    // Without the empty line the start has nothing to name.
+    FormFixture edited;
+    edited.Write("kvr.dat", edits + kTwoDraws);
+    MessageBoxes none;
+    QCOMPARE(edited.Start().LabSta->Caption(), QStringLiteral(" 5件中、最新 5件を集計"));
+    QCOMPARE(none.texts, QStringList{});
 }
 
 void DataSafetyTest::interruptedSave_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("stray");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("fileAge"); // seconds since it was saved
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<int>("leftoverAge");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("offered");
+    QTest::addColumn<int>("defaultAnswer");
     QTest::addColumn<bool>("used");
+    QTest::addColumn<bool>("leftoverStays");
+    QTest::addColumn<bool>("copyStays"); // the replaced file's copy, after the close
 
     const QByteArray newer = kTwoDraws + kAddedDraw;
-    const QByteArray newerIni = "0,960,720,40,9,C00000\r\n";
-    QTest::newRow("finished history, yes")  << "kvr.dat" << newer << int(QMessageBox::Yes) << true << true;
-    QTest::newRow("finished history, no")   << "kvr.dat" << newer << int(QMessageBox::No)  << true << false;
-    QTest::newRow("finished settings, yes") << "kvr.ini" << newerIni << int(QMessageBox::Yes) << true << true;
-    QTest::newRow("history cut short")      << "kvr.dat" << newer.chopped(4) << int(QMessageBox::Yes) << false << false;
-    QTest::newRow("settings cut short")     << "kvr.ini" << newerIni.left(9) << int(QMessageBox::Yes) << false << false;
+    const QByteArray ini = "0,960,720,15,7,FF8080\r\n", newerIni = "0,960,720,40,9,C00000\r\n";
+    const QByteArray other = "02 07 11 20 33 40\r\n", another = "03 08 15 27 36 42\r\n";
+    const QString saved = ".kivora-saved-Qm3xZ9", saving = ".kivora-saving-a1B2c3";
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    QTest::newRow("newer history, yes")    << "kvr.dat" << kTwoDraws << 60 << saved << newer << 10 << yes
+                                           << true << yes << true << false << false;
+    QTest::newRow("newer history, no")     << "kvr.dat" << kTwoDraws << 60 << saved << newer << 10 << no
+                                           << true << yes << false << false << false;
+    QTest::newRow("newer history, cancel") << "kvr.dat" << kTwoDraws << 60 << saved << newer << 10 << cancel
+                                           << true << yes << false << true << false;
+    QTest::newRow("newer settings, yes")   << "kvr.ini" << ini << 60 << saved << newerIni << 10 << yes
+                                           << true << yes << true << false << false;
+    QTest::newRow("history cut short")     << "kvr.dat" << kTwoDraws << 60 << saving << newer << 10 << yes
+                                           << false << 0 << false << false << false;
+    QTest::newRow("settings cut short")    << "kvr.ini" << ini << 60 << saving << newerIni << 10 << yes
+                                           << false << 0 << false << false << false;
+    // Cut short at its rename; the next run kept the file and saved two other
+    // draws: the leftover is older, and must neither replace the file nor go.
+    QTest::newRow("older history")         << "kvr.dat" << kTwoDraws + other + another << 10 << saved << newer << 60
+                                           << yes << false << 0 << false << true << false;
+    QTest::newRow("held by the file")      << "kvr.dat" << newer << 60 << saved << kTwoDraws << 10 << yes
+                                           << false << 0 << false << false << false;
+    // Newer, but the file holds a draw the leftover lacks: Enter changes
+    // nothing, and once taken the copy of the file stays.
+    QTest::newRow("newer, yet without a draw of the file") << "kvr.dat" << kTwoDraws + other << 60 << saved << newer
+                                                            << 10 << yes << true << cancel << true << false << true;
 }
 
-// What a kill between the save's last two steps leaves: the old file and a
-// temporary one beside it. A finished one is offered, the old file kept
-// until the user has seen the result; a doubtful one goes. No stray stays.
+// What a kill between the save's last two steps leaves: the file and the
+// tool's temporary file beside it. Only one newer than the file and holding
+// what it lacks is offered, saying which is newer and what each holds; the
+// replaced file is kept until the file holds all it held.
 void DataSafetyTest::interruptedSave()
 {
     QFETCH(QString, name);
-    QFETCH(QByteArray, stray);
+    QFETCH(QByteArray, file);
+    QFETCH(int, fileAge);
+    QFETCH(QString, marker);
+    QFETCH(QByteArray, leftover);
+    QFETCH(int, leftoverAge);
     QFETCH(int, answer);
     QFETCH(bool, offered);
+    QFETCH(int, defaultAnswer);
     QFETCH(bool, used);
+    QFETCH(bool, leftoverStays);
+    QFETCH(bool, copyStays);
 
     FormFixture fixture;
-    const QByteArray oldHistory = kTwoDraws;
-    const QByteArray oldIni = "0,960,720,15,7,FF8080\r\n";
-    const QByteArray old = name == "kvr.dat" ? oldHistory : oldIni;
-    fixture.Write("kvr.dat", oldHistory);
-    fixture.Write("kvr.ini", oldIni);
-    fixture.Write(name + ".Qm3xZ9", stray);
-    fixture.Write(name + ".a1B2c3", old.left(5)); // an older, doubtful one
-#ifndef Q_OS_LINUX
-    if (offered)
-        QSKIP("only Linux guarantees that a stray holds a finished save");
-#endif
+    const QString leftoverName = name + marker;
+    const QString other = name == "kvr.dat" ? QStringLiteral("kvr.ini") : QStringLiteral("kvr.dat");
+    fixture.Write(other, other == "kvr.dat" ? kTwoDraws : QByteArray("0,960,720,15,7,FF8080\r\n"));
+    fixture.Write(name, file);
+    fixture.Write(leftoverName, leftover);
+    QVERIFY(SavedSecondsAgo(fixture.PathOf(name), fileAge));
+    QVERIFY(SavedSecondsAgo(fixture.PathOf(leftoverName), leftoverAge));
 
-    MessageBoxes boxes{QMessageBox::StandardButton(answer)};
+    QStringList texts;
+    int defaultButton = 0;
+    toolkit::AnswerNextMsgBox([&](QMessageBox& box) {
+        texts << box.text();
+        defaultButton = box.standardButton(box.defaultButton());
+        box.button(QMessageBox::StandardButton(answer))->click();
+    });
     Form1& form = fixture.Start();
-    QCOMPARE(boxes.Containing(kInterruptedWords), offered ? 1 : 0);
-    QCOMPARE(boxes.texts.size(), offered ? 1 : 0);
-    QCOMPARE(fixture.Read(name), used ? stray : old);
+    QVERIFY(fixture.Started());
+    QCOMPARE(texts.size(), offered ? 1 : 0);
+    if (offered) {
+        QVERIFY2(texts[0].contains(kInterruptedWords) && texts[0].contains(leftoverName), qPrintable(texts[0]));
+        QVERIFY2(texts[0].contains(QStringLiteral("一時ファイルのほうが新しく保存されています")), qPrintable(texts[0]));
+        if (name == "kvr.dat")
+            for (const QByteArray& bytes : {leftover, file})
+                QVERIFY2(texts[0].contains(QStringLiteral("%1 回分").arg(bytes.count("\r\n"))), qPrintable(texts[0]));
+        QCOMPARE(defaultButton, defaultAnswer);
+    }
+    QCOMPARE(fixture.Read(name), used ? leftover : file);
     if (name == "kvr.dat")
-        QCOMPARE(form.List1->ListCount(), used ? 3 : 2);
+        QCOMPARE(form.List1->ListCount(), int((used ? leftover : file).count("\r\n")));
     else
         QCOMPARE(form.Text2->Text(), used ? QStringLiteral("40") : QStringLiteral("15"));
-    const QString kept = name + ".before-recovery";
-    QCOMPARE(fixture.Read(kept), used ? old : QByteArray());
-    QVERIFY(!Listing(fixture.Folder()).contains(name + ".Qm3xZ9"));
-    QVERIFY(!Listing(fixture.Folder()).contains(name + ".a1B2c3"));
+    const QString copy = name + ".before-recovery";
+    QCOMPARE(fixture.Read(copy), used ? file : QByteArray());
+    QCOMPARE(fixture.Exists(leftoverName), leftoverStays);
+    if (leftoverStays)
+        QCOMPARE(fixture.Read(leftoverName), leftover);
 
-    // Once the user has seen it, the replaced file goes too.
+    // A close that saves nothing: the copy goes only where the file holds it.
     QVERIFY(fixture.Close());
-    QCOMPARE(Listing(fixture.Folder()), (QStringList{"kvr.dat", "kvr.ini"}));
+    QCOMPARE(fixture.Exists(copy), copyStays);
+    if (copyStays)
+        QCOMPARE(fixture.Read(copy), file);
+    QCOMPARE(fixture.Exists(leftoverName), leftoverStays);
+}
+
+void DataSafetyTest::usersCopiesAreNeverTouched_data()
+{
+    QTest::addColumn<int>("answer"); // to the tool's own leftover; 0: there is none
+
+    QTest::newRow("no leftover of the tool's") << 0;
+    QTest::newRow("yes")                       << int(QMessageBox::Yes);
+    QTest::newRow("no")                        << int(QMessageBox::No);
+    QTest::newRow("cancel")                    << int(QMessageBox::Cancel);
+}
+
+// Copies the user made beside the files, named as users name them: whatever
+// the answers, none is offered, replaced or removed.
+void DataSafetyTest::usersCopiesAreNeverTouched()
+{
+    QFETCH(int, answer);
+    FormFixture fixture;
+    const QByteArray ini = "0,960,720,15,7,FF8080\r\n";
+    fixture.Write("kvr.dat", kTwoDraws);
+    fixture.Write("kvr.ini", ini);
+    const QStringList copies{"kvr.dat.241201", "kvr.dat.241215",  "kvr.dat.bak001",          "kvr.dat.Backup",
+                             "kvr.dat.2024v1", "kvr.ini.Copy01", "kvr.ini.mySave", "kvr.dat.before-recovery"};
+    QMap<QString, QByteArray> held;
+    for (const QString& copy : copies) {
+        held[copy] = copy.startsWith("kvr.ini") ? QByteArray("0,100,100,30,5,C0C0C0\r\n")
+                                                : kThreeDraws + copy.toLatin1().right(6) + "\r\n";
+        fixture.Write(copy, held[copy]);
+    }
+    if (answer != 0) { // a newer save cut short
+        fixture.Write("kvr.dat.kivora-saved-Zq81Lm", kTwoDraws + kAddedDraw);
+        QVERIFY(SavedSecondsAgo(fixture.PathOf("kvr.dat"), 60));
+    }
+
+    MessageBoxAnswer question, unexpected, closing;
+    if (answer != 0)
+        AnswerNextMessageBox(QMessageBox::StandardButton(answer), &question);
+    for (int i = 0; i < 4; ++i)
+        AnswerNextMessageBox(QMessageBox::Escape, &unexpected);
+    Form1& form = fixture.Start();
+    QVERIFY(fixture.Started());
+    toolkit::ForgetMsgBoxAnswers();
+    QCOMPARE(question.shown, answer ? 1 : 0);
+    QVERIFY2(unexpected.shown == 0, qPrintable(unexpected.text));
+    for (const QString& copy : copies)
+        QVERIFY2(!question.text.contains(QStringLiteral("「%1」").arg(copy)), qPrintable(question.text));
+    AddDraw(form);
+    AnswerNextMessageBox(QMessageBox::Yes, &closing);
+    QVERIFY(fixture.Close());
+    QCOMPARE(closing.shown, 1);
+
+    for (const QString& copy : copies)
+        QCOMPARE(fixture.Read(copy), held[copy]);
+    QCOMPARE(fixture.Read("kvr.dat").count("\r\n"), answer == QMessageBox::Yes ? 4 : 3);
 }
 
 KIVORA_FORM_TEST_MAIN(DataSafetyTest)

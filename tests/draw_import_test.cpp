@@ -16,6 +16,12 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -340,6 +346,17 @@ private slots:
         QCOMPARE(history[0], Draw{});
         const std::vector<Draw> read = ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12").draws;
         QCOMPARE(DrawsToOffer(history, read).size(), std::size_t{2});
+    }
+
+    // A hand-edited record is the draw the tally reads in it: read again
+    // as the tool's own lines, it is no new draw.
+    void historyIsReadAsTheTallyReadsIt()
+    {
+        const std::vector<std::string> records{"0001 41 05 17 09 38 23", "0002 02 04 06 08 10 12 memo"};
+        const std::vector<Draw> history = HistoryDraws(2, RecordsAt(records));
+        QCOMPARE(Bodies(history), (QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"}));
+        const std::vector<Draw> read = ReadDrawText("05 09 17 23 38 41\n02 04 06 08 10 12\n01 13 22 30 41 43").draws;
+        QCOMPARE(Bodies(DrawsToOffer(2, RecordsAt(records), read)), QStringList{"01 13 22 30 41 43"});
     }
 
     // 10,000 lines of each common form. The time goes to the log; the

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 using namespace kivora;
 using namespace kivora::testing;
@@ -55,6 +56,7 @@ struct EventSeen {
     QObject* object;
     QAccessible::Event type;
     int child;
+    QVariant value; // of a value change
 };
 std::vector<EventSeen>* g_events = nullptr;
 
@@ -64,8 +66,12 @@ std::vector<EventSeen> EventsDuring(const std::function<void()>& action)
     g_events = &events;
     const QAccessible::UpdateHandler previous =
         QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (g_events)
-                g_events->push_back({event->object(), event->type(), event->child()});
+            if (!g_events)
+                return;
+            QVariant value;
+            if (event->type() == QAccessible::ValueChanged)
+                value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+            g_events->push_back({event->object(), event->type(), event->child(), value});
         });
     action();
     QAccessible::installUpdateHandler(previous);
@@ -90,6 +96,9 @@ private slots:
     void controlsAreNamed();
     void statusLineAndChartAreReadable();
     void aTallyIsAnnounced();
+    void spinnerValueIsTheTallyCount_data();
+    void spinnerValueIsTheTallyCount();
+    void aSpinnerStepIsOneValueChange();
     void historyRowsAreReadable();
     void historyRowChangesAreTold();
     void columnTooltip_data();
@@ -192,8 +201,12 @@ void Form1AccessTest::aTallyIsAnnounced()
         QSKIP(qPrintable(why));
     form.RefreshGraph(); // what a listener that starts now hears first: everything
 
-    // 15 -> 1: the status line changes, and the columns whose count changes.
-    const std::vector<EventSeen> events = EventsDuring([&] { form.Text2->SetText(QStringLiteral("1")); });
+    // 15 -> 1: the status line changes, and the columns whose count changes,
+    // told once the count has settled.
+    const std::vector<EventSeen> events = EventsDuring([&] {
+        form.Text2->SetText(QStringLiteral("1"));
+        QTest::qWait(600);
+    });
     QCOMPARE(NameChangesOf(events, form.LabSta), 1);
     QCOMPARE(NameChangesOf(events, &form.LabTotal[4]), 1);  // 05: 2 -> 0
     QCOMPARE(NameChangesOf(events, &form.LabTotal[0]), 1);  // 01: 1 -> 0
@@ -203,6 +216,94 @@ void Form1AccessTest::aTallyIsAnnounced()
     // The same tally again changes nothing and tells nothing.
     const std::vector<EventSeen> again = EventsDuring([&] { form.RefreshGraph(); });
     QVERIFY(again.empty());
+}
+
+void Form1AccessTest::spinnerValueIsTheTallyCount_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("as it starts")   << "" << 15;
+    QTest::newRow("upper arrow")    << "arrow up" << 16;
+    QTest::newRow("lower arrow")    << "arrow down" << 14;
+    QTest::newRow("Up key")         << "key up" << 16;
+    QTest::newRow("Down key")       << "key down" << 14;
+    QTest::newRow("Page Up key")    << "key page up" << 16;
+    QTest::newRow("wheel turned up") << "wheel up" << 16;
+    QTest::newRow("wheel turned down") << "wheel down" << 14;
+    QTest::newRow("set by assistive technology") << "set 20" << 20;
+}
+
+// What assistive technology reads of the spinner is the tally count N
+// itself, and a value it sets is N.
+void Form1AccessTest::spinnerValueIsTheTallyCount()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, count);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    QScrollBar* spinner = form.VScroll1->Widget();
+    QAccessibleValueInterface* value = Accessible(spinner)->valueInterface();
+    QVERIFY(value);
+
+    if (gesture.startsWith(QLatin1String("arrow"))) {
+        const auto arrow = gesture.endsWith(QLatin1String("up")) ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine;
+        QTest::mouseClick(spinner, Qt::LeftButton, {}, ArrowCentre(spinner, arrow));
+    } else if (gesture.startsWith(QLatin1String("key"))) {
+        form.VScroll1->SetFocus();
+        const Qt::Key key = gesture == QLatin1String("key up") ? Qt::Key_Up
+            : gesture == QLatin1String("key down")             ? Qt::Key_Down
+                                                               : Qt::Key_PageUp;
+        QTest::keyClick(spinner, key);
+    } else if (gesture.startsWith(QLatin1String("wheel"))) {
+        const QPointF at = QPointF(spinner->rect().center());
+        const int notch = gesture.endsWith(QLatin1String("up")) ? 120 : -120;
+        QWheelEvent wheel(at, spinner->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(spinner, &wheel);
+    } else if (gesture.startsWith(QLatin1String("set"))) {
+        value->setCurrentValue(gesture.mid(4).toInt());
+    }
+
+    QCOMPARE(value->currentValue().toInt(), count);
+    QCOMPARE(form.VScroll1->Value(), count);
+    QCOMPARE(form.Text2->Text(), QString::number(count));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 %1件を集計").arg(count));
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 9999);
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+}
+
+// One step of the spinner is heard as one change of its value, N; the
+// status line and the chart are told once the stepping has stopped.
+void Form1AccessTest::aSpinnerStepIsOneValueChange()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    if (const QString why = WithoutAssistiveTechnology(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    form.RefreshGraph(); // what a listener that starts now hears first: everything
+    QScrollBar* spinner = form.VScroll1->Widget();
+
+    const std::vector<EventSeen> step = EventsDuring(
+        [&] { QTest::mouseClick(spinner, Qt::LeftButton, {}, ArrowCentre(spinner, QStyle::SC_ScrollBarSubLine)); });
+    const auto of = [&](QAccessible::Event type) {
+        std::vector<EventSeen> found;
+        std::copy_if(step.begin(), step.end(), std::back_inserter(found), [type](const EventSeen& e) { return e.type == type; });
+        return found;
+    };
+    const std::vector<EventSeen> valueChanges = of(QAccessible::ValueChanged);
+    QCOMPARE(valueChanges.size(), std::size_t(1));
+    QCOMPARE(valueChanges.front().object, spinner);
+    QCOMPARE(valueChanges.front().value.toInt(), 16);
+    QCOMPARE(of(QAccessible::NameChanged).size(), std::size_t(0));
+
+    // Once the count has settled: the status line once, and the columns whose count changed.
+    const std::vector<EventSeen> settled = EventsDuring([&] { QTest::qWait(600); });
+    QCOMPARE(NameChangesOf(settled, form.LabSta), 1);
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" 100件中、最新 16件を集計"));
 }
 
 namespace {

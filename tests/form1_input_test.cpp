@@ -453,7 +453,8 @@ void Form1InputTest::historyMenu_data()
 
     QTest::newRow("right on the last, chosen")       << 3 << 2  << "right 2"  << "click"  << true  << 2 << -1 << "*";
     QTest::newRow("right on the last, dismissed")    << 3 << 2  << "right 2"  << "Escape" << true  << 3 << 2  << "";
-    QTest::newRow("right on an earlier, last selected") << 3 << 2 << "right 0" << ""     << false << 3 << 2  << "";
+    // Where the pointer is does not matter: the newest draw is selected, and it is what goes.
+    QTest::newRow("right on an earlier, last selected") << 3 << 2 << "right 0" << "click" << true << 2 << -1 << "*";
     QTest::newRow("right below the rows, last selected") << 3 << 2 << "right -1" << "Escape" << true << 3 << 2 << "";
     QTest::newRow("right on the last, earlier selected") << 3 << 0 << "right 2" << ""    << false << 3 << 0  << "";
     QTest::newRow("right on an earlier, none selected") << 3 << -1 << "right 0" << ""    << false << 3 << -1 << "";

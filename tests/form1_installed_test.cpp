@@ -1,14 +1,23 @@
 // The window as an installed program meets it: files left in the program's
 // folder by an earlier portable use, a position saved on a screen that is
-// gone, and the desktop session ending with draws unsaved.
+// gone, the desktop session ending with draws unsaved, and the program
+// started again while its window runs.
 
 #include "form_fixture.h"
+#include "single_instance.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QtGui/private/qguiapplication_p.h>
 
 #ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -22,8 +31,8 @@ private slots:
     void historyOfThePortableFolderIsReadAndSavedToTheDataFolder();
     void dataFolderOwnFilesWinOverThePortableOnes();
 
-    void reachability_data();
-    void reachability();
+    void placement_data();
+    void placement();
     void savedPositionOffEveryScreenComesBack_data();
     void savedPositionOffEveryScreenComesBack();
 
@@ -33,6 +42,9 @@ private slots:
     void sessionManagersCommitRequestSavesTheDraws();
     void windowsQueryEndSession_data();
     void windowsQueryEndSession();
+
+    void secondStartBringsTheWindowBack_data();
+    void secondStartBringsTheWindowBack();
 };
 
 void Form1InstalledTest::historyOfThePortableFolderIsReadAndSavedToTheDataFolder()
@@ -82,68 +94,79 @@ void Form1InstalledTest::dataFolderOwnFilesWinOverThePortableOnes()
     QVERIFY(fixture.Close());
 }
 
-void Form1InstalledTest::reachability_data()
+void Form1InstalledTest::placement_data()
 {
-    QTest::addColumn<QRect>("outer");
+    QTest::addColumn<QRect>("outer"); // a frame of 1-pixel borders and a title bar of 24 rows
     QTest::addColumn<QList<QRect>>("areas");
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QPoint>("place");
 
-    const QRect full(0, 0, 1024, 768), taskbarBelow(0, 0, 1024, 728);
-    const QList<QRect> one{full}, two{full, QRect(1024, 0, 1280, 1024)};
-    QTest::newRow("centred")                 << QRect(154, 155, 716, 418) << one << true;
-    QTest::newRow("title bar 4 rows in")     << QRect(154, -20, 716, 418) << one << true;
-    QTest::newRow("title bar 3 rows in")     << QRect(154, -21, 716, 418) << one << false;
-    QTest::newRow("64 pixels at the left")   << QRect(-652, 100, 716, 418) << one << true;
-    QTest::newRow("63 pixels at the left")   << QRect(-653, 100, 716, 418) << one << false;
-    QTest::newRow("below the taskbar line")  << QRect(100, 726, 716, 418) << QList<QRect>{taskbarBelow} << false;
-    QTest::newRow("second monitor")          << QRect(1500, 300, 716, 418) << two << true;
-    QTest::newRow("second monitor gone")     << QRect(1500, 300, 716, 418) << one << false;
+    const QSize frame(718, 443);
+    const QRect full(0, 0, 1024, 768), taskbarBelow(0, 0, 1024, 728), second(1024, 0, 1280, 1024);
+    const QList<QRect> one{full}, two{full, second};
+    const auto at = [&](int x, int y) { return QRect(QPoint(x, y), frame); };
+    QTest::newRow("centred")                          << at(153, 154)  << one << QPoint(153, 154);
+    QTest::newRow("title bar 4 rows in")              << at(47, -20)   << one << QPoint(47, -20);
+    QTest::newRow("title bar wholly above")           << at(47, -24)   << one << QPoint(47, 0);
+    QTest::newRow("saved on 1920x1080, now 1366x768") << at(1190, 640) << QList<QRect>{QRect(0, 0, 1366, 728)}
+                                                      << QPoint(648, 285);
+#ifndef Q_OS_MACOS
+    QTest::newRow("close button off at the right")    << at(400, 100)  << one << QPoint(306, 100);
+#endif
+    QTest::newRow("half off at the left")             << at(-359, 100) << one << QPoint(-359, 100);
+    QTest::newRow("more than half off at the left")   << at(-360, 100) << one << QPoint(0, 100);
+    QTest::newRow("below the taskbar line")           << at(100, 726)  << QList<QRect>{taskbarBelow} << QPoint(100, 285);
+    QTest::newRow("second monitor")                   << at(1500, 300) << two << QPoint(1500, 300);
+    QTest::newRow("across two monitors")              << at(700, 100)  << two << QPoint(700, 100);
+    QTest::newRow("second monitor gone")              << at(1500, 300) << one << QPoint(306, 300);
+    QTest::newRow("nearer to the second monitor")     << at(2400, 100) << two << QPoint(1586, 100);
+    // Two screens showing the same picture: what one shows, the other shows too.
+    QTest::newRow("mirrored screens")                 << at(-360, 100) << QList<QRect>{full, full} << QPoint(0, 100);
     // 922 px at scale 1 is off a 1024 px screen shown at scale 2 (512 px wide).
-    QTest::newRow("saved at another scale")  << QRect(922, 100, 716, 418) << QList<QRect>{QRect(0, 0, 512, 384)} << false;
-    QTest::newRow("screen smaller than it")  << QRect(0, 0, 716, 418) << QList<QRect>{QRect(0, 0, 640, 480)} << false;
-    QTest::newRow("no screen")               << QRect(0, 0, 716, 418) << QList<QRect>{} << false;
+    QTest::newRow("saved at another scale")           << at(922, 100)  << QList<QRect>{QRect(0, 0, 512, 384)}
+                                                      << QPoint(0, 0);
+    QTest::newRow("no screen")                        << at(-5000, 100) << QList<QRect>{} << QPoint(-5000, 100);
 }
 
-void Form1InstalledTest::reachability()
+void Form1InstalledTest::placement()
 {
     QFETCH(QRect, outer);
     QFETCH(QList<QRect>, areas);
-    QFETCH(bool, reachable);
-    QCOMPARE(toolkit::IsReachable(outer, areas), reachable);
+    QFETCH(QPoint, place);
+    QCOMPARE(toolkit::PlaceOnAScreen(outer, 24, areas), place);
 }
 
 void Form1InstalledTest::savedPositionOffEveryScreenComesBack_data()
 {
     QTest::addColumn<QByteArray>("settings");
-    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QPointF>("place"); // twips
 
-    QTest::newRow("on the screen")             << QByteArray("0,960,720,15,7,FF8080\r\n") << true;
-    QTest::newRow("partly above, reachable")   << QByteArray("0,709.5,-300,15,7,FF8080\r\n") << true;
-    QTest::newRow("right of the screen")       << QByteArray("0,13830,720,15,7,FF8080\r\n") << false;
-    QTest::newRow("above the screen")          << QByteArray("0,960,-1500,15,7,FF8080\r\n") << false;
-    QTest::newRow("on a monitor that is gone") << QByteArray("0,-30000,30000,15,7,FF8080\r\n") << false;
+    // The offscreen platform's screen is 800 x 800 pixels (12000 x 12000
+    // twips); its frame adds 2 pixels on every side and no title bar, so the
+    // close button is taken as the 24-row square at the top right of the
+    // 720 x 422 pixels.
+    QTest::newRow("on the screen")             << QByteArray("0,960,720,15,7,FF8080\r\n") << QPointF(960, 720);
+    QTest::newRow("partly above, reachable")   << QByteArray("0,709.5,-300,15,7,FF8080\r\n") << QPointF(710, -300);
+    QTest::newRow("right of the screen")       << QByteArray("0,13830,720,15,7,FF8080\r\n") << QPointF(1200, 720);
+    QTest::newRow("above the screen")          << QByteArray("0,709.5,-1500,15,7,FF8080\r\n") << QPointF(710, 0);
+    QTest::newRow("on a monitor that is gone") << QByteArray("0,-30000,30000,15,7,FF8080\r\n") << QPointF(0, 5670);
+    // Closed at 1190,640 on a larger screen: moved only as far as needed.
+    QTest::newRow("saved on a larger screen")  << QByteArray("0,17850,9600,15,7,FF8080\r\n") << QPointF(1200, 5670);
 }
 
 void Form1InstalledTest::savedPositionOffEveryScreenComesBack()
 {
     QFETCH(QByteArray, settings);
-    QFETCH(bool, kept);
+    QFETCH(QPointF, place);
     FormFixture fixture;
     fixture.Write("kvr.ini", settings);
     Form1& form = fixture.Start();
 
-    const QList<QByteArray> fields = settings.trimmed().split(',');
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    if (kept) {
-        QCOMPARE(form.Left(), std::nearbyint(fields[1].toDouble()));
-        QCOMPARE(form.Top(), std::nearbyint(fields[2].toDouble()));
-    } else {
-        const QSize outer = form.frameGeometry().size();
-        QCOMPARE(form.Left(), (screen.width() - outer.width()) * 15.0 / 2);
-        QCOMPARE(form.Top(), (screen.height() - outer.height()) * 15.0 / 2 - 128);
-    }
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+    QCOMPARE(form.Left(), place.x());
+    QCOMPARE(form.Top(), place.y());
     QCOMPARE(form.Text2->Text(), QStringLiteral("15")); // the rest of the file still applies
     QVERIFY(fixture.Close());
+    QCOMPARE(fixture.Read("kvr.ini"), QStringLiteral("0,%1,%2,15,7,FF8080\r\n").arg(place.x()).arg(place.y()).toLatin1());
 }
 
 void Form1InstalledTest::sessionEnd_data()
@@ -275,6 +298,56 @@ void Form1InstalledTest::windowsQueryEndSession()
         AnswerNextMessageBox(QMessageBox::No);
     QVERIFY(fixture.Close());
 #endif
+}
+
+void Form1InstalledTest::secondStartBringsTheWindowBack_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("state"); // WindowState once it is back
+
+    QTest::newRow("minimised")                 << "minimised" << 0;
+    QTest::newRow("maximised, then minimised") << "maximised, then minimised" << 2;
+    QTest::newRow("behind another window")     << "behind" << 0;
+}
+
+// The program started again on the same folder (the built program, as the
+// user starts it): the running window is restored, as it was before it was
+// minimised, raised and activated; the second start ends on its own.
+void Form1InstalledTest::secondStartBringsTheWindowBack()
+{
+    QFETCH(QString, before);
+    QFETCH(int, state);
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    SingleInstance instance(fixture.Folder()); // as main() holds it for the window
+    QVERIFY(instance.IsFirst());
+    instance.ListenForLaterStarts([&form] { form.BringToFront(); });
+
+    QWidget other;
+    if (before.startsWith("maximised")) {
+        form.showMaximized();
+        QTRY_COMPARE(form.WindowState(), 2);
+    }
+    if (before.endsWith("minimised")) {
+        form.setWindowState(form.windowState() | Qt::WindowMinimized);
+        QTRY_COMPARE(form.WindowState(), 1);
+    }
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!form.isActiveWindow());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--data-dir"), fixture.Folder()});
+    QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 10000);
+    QCOMPARE(form.WindowState(), state);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(fixture.Close());
 }
 
 KIVORA_FORM_TEST_MAIN(Form1InstalledTest)

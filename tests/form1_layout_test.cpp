@@ -10,7 +10,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QThread>
 #include <QTimer>
 
@@ -64,6 +67,61 @@ protected:
     }
 };
 
+// The ink of a label's caption painted into box (window coordinates) by the
+// label's own Paint, on a white canvas: the pixels that differ from the same
+// box painted without a caption.
+QImage CaptionInk(const toolkit::Label& label, const QRect& box, const QRect& canvas)
+{
+    const std::unique_ptr<toolkit::Label> copy(toolkit::Label::CopyOf(label)); // hidden: paints only here
+    copy->Move(box.x(), box.y(), box.width(), box.height());
+    const auto paint = [&](const QString& caption) {
+        copy->SetCaption(caption);
+        QImage image(canvas.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-canvas.topLeft());
+        copy->Paint(painter);
+        return image;
+    };
+    const QImage with = paint(label.Caption());
+    const QImage without = paint(QString());
+    QImage ink(canvas.size(), QImage::Format_RGB32);
+    ink.fill(Qt::white);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ink.setPixel(x, y, with.pixel(x, y));
+    return ink;
+}
+
+QRect InkBounds(const QImage& ink)
+{
+    QRect bounds;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (ink.pixel(x, y) != qRgb(255, 255, 255))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// The label's caption shows whole in its box: painted there it leaves the
+// same ink as in a box with room to spare (nothing cut off, no line wrapped
+// away), and none of it outside the box.
+void VerifyCaptionFits(const toolkit::Label& label)
+{
+    const QRect box = label.Rect();
+    const QRect canvas = box.adjusted(-40, -40, 240, 140);
+    const QImage inBox = CaptionInk(label, box, canvas);
+    const QImage roomy = CaptionInk(label, QRect(box.topLeft(), box.size() + QSize(200, 100)), canvas);
+    const QRect inked = InkBounds(inBox);
+    const QRect wanted = InkBounds(roomy);
+    const QString what = label.objectName() + QStringLiteral(" \"") + label.Caption() + QStringLiteral("\"");
+    QVERIFY2(!wanted.isEmpty(), qPrintable(what));
+    QVERIFY2(inked.size() == wanted.size() && inBox.copy(inked) == roomy.copy(wanted),
+             qPrintable(what + QStringLiteral(" is cut off in its %1 x %2 box").arg(box.width()).arg(box.height())));
+    QVERIFY2(box.contains(inked.translated(canvas.topLeft())), qPrintable(what + QStringLiteral(" spills out of its box")));
+}
+
 } // namespace
 
 class Form1LayoutTest : public QObject {
@@ -93,6 +151,10 @@ private slots:
     void unreadableHistoryEndsBeforeAnythingIsWritten();
     void unreadableSettingsAreToldAsSuchAndTheDefaultsStand();
     void pictureOfAHundredDraws();
+    void captionsFitTheirBoxes_data();
+    void captionsFitTheirBoxes();
+    void digitsAndButtonTextFitTheirBoxes();
+    void wideCountsStayInTheirColumns();
     void repaintedWindowMatchesAWholePaint_data();
     void repaintedWindowMatchesAWholePaint();
 };
@@ -105,27 +167,31 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem_data()
     QTest::addColumn<QString>("family"); // the installed font standing in for the classic one
     QTest::addColumn<int>("pixelSize");
 
-    const QString gothic = QStringLiteral("IPAGothic");
+    // MS UI Gothic is proportional: IPAPGothic. ＭＳ ゴシック is fixed-pitch:
+    // IPAGothic, which also stands in where only digits are shown, since MS
+    // UI Gothic's digits are half-width and IPAPGothic's are not.
+    const QString text = QStringLiteral("IPAPGothic");
+    const QString fixed = QStringLiteral("IPAGothic");
     const QString mincho = QStringLiteral("IPAMincho");
-    QTest::newRow("List2")      << "List2"      << QRect(16, 128, 64, 76)    << QString()                 << gothic << 12;
-    QTest::newRow("VScroll1")   << "VScroll1"   << QRect(478, 63, 14, 20)    << QString()                 << gothic << 12;
-    QTest::newRow("Frame1")     << "Frame1"     << QRect(259, 2, 235, 54)    << QString()                 << gothic << 12;
-    QTest::newRow("Img1")       << "Img1"       << QRect(8, 13, 32, 32)      << QString()                 << gothic << 12;
+    QTest::newRow("List2")      << "List2"      << QRect(16, 128, 64, 76)    << QString()                 << text << 12;
+    QTest::newRow("VScroll1")   << "VScroll1"   << QRect(478, 63, 14, 20)    << QString()                 << text << 12;
+    QTest::newRow("Frame1")     << "Frame1"     << QRect(259, 2, 235, 54)    << QString()                 << text << 12;
+    QTest::newRow("Img1")       << "Img1"       << QRect(8, 13, 32, 32)      << QString()                 << text << 12;
     QTest::newRow("LabAbout")   << "LabAbout"   << QRect(52, 12, 181, 41)
-                                << "Kivora  Version 1.01\r\nCopyright (C) 2026 Kivora\r\nhttps://kivora.example/" << gothic << 12;
-    QTest::newRow("Text2")      << "Text2"      << QRect(437, 61, 57, 24)    << "15"                      << gothic << 16;
-    QTest::newRow("List1")      << "List1"      << QRect(504, 8, 204, 77)    << QString()                 << gothic << 15;
-    QTest::newRow("Com1")       << "Com1"       << QRect(8, 57, 241, 29)     << "データ追加＆グラフ更新"   << gothic << 12;
-    QTest::newRow("Text1(0)")   << "Text1(0)"   << QRect(8, 8, 41, 42)       << QString()                 << gothic << 32;
-    QTest::newRow("Text1(5)")   << "Text1(5)"   << QRect(208, 8, 41, 42)     << QString()                 << gothic << 32;
-    QTest::newRow("ShpGraph(0)") << "ShpGraph(0)" << QRect(18, 388, 7, 1)    << QString()                 << gothic << 12;
-    QTest::newRow("LabSta")     << "LabSta"     << QRect(8, 93, 700, 18)     << " データがありません"       << gothic << 15;
-    QTest::newRow("LabTotal(0)") << "LabTotal(0)" << QRect(10, 437, 24, 15)  << "0"                       << gothic << 12;
+                                << "Kivora  Version 1.01\r\nCopyright (C) 2026 Kivora\r\nhttps://kivora.example/" << text << 12;
+    QTest::newRow("Text2")      << "Text2"      << QRect(437, 61, 57, 24)    << "15"                      << fixed << 16;
+    QTest::newRow("List1")      << "List1"      << QRect(504, 8, 204, 77)    << QString()                 << fixed << 15;
+    QTest::newRow("Com1")       << "Com1"       << QRect(8, 57, 241, 29)     << "データ追加＆グラフ更新"   << text << 12;
+    QTest::newRow("Text1(0)")   << "Text1(0)"   << QRect(8, 8, 41, 42)       << QString()                 << fixed << 32;
+    QTest::newRow("Text1(5)")   << "Text1(5)"   << QRect(208, 8, 41, 42)     << QString()                 << fixed << 32;
+    QTest::newRow("ShpGraph(0)") << "ShpGraph(0)" << QRect(18, 388, 7, 1)    << QString()                 << text << 12;
+    QTest::newRow("LabSta")     << "LabSta"     << QRect(8, 93, 700, 18)     << " データがありません"       << text << 15;
+    QTest::newRow("LabTotal(0)") << "LabTotal(0)" << QRect(10, 437, 24, 15)  << "0"                       << fixed << 12;
     QTest::newRow("LabLogo")    << "LabLogo"    << QRect(256, 57, 96, 32)    << "-KVR-"                   << mincho << 32;
     // Sized to its text: two 6-pixel digits, one 13-pixel line.
-    QTest::newRow("LabNo(0)")   << "LabNo(0)"   << QRect(16, 393, 12, 13)    << "01"                      << gothic << 12;
-    QTest::newRow("Lab1")       << "Lab1"       << QRect(360, 68, 76, 16)    << "集計回数(&T) :"           << gothic << 12;
-    QTest::newRow("ShpBase")    << "ShpBase"    << QRect(8, 93, 700, 317)    << QString()                 << gothic << 12;
+    QTest::newRow("LabNo(0)")   << "LabNo(0)"   << QRect(16, 393, 12, 13)    << "01"                      << fixed << 12;
+    QTest::newRow("Lab1")       << "Lab1"       << QRect(360, 68, 76, 16)    << "集計回数(&T) :"           << text << 12;
+    QTest::newRow("ShpBase")    << "ShpBase"    << QRect(8, 93, 700, 317)    << QString()                 << text << 12;
 }
 
 void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
@@ -165,8 +231,12 @@ void Form1LayoutTest::controlsStandWhereTheLayoutPutsThem()
     QCOMPARE(actualText, text);
     // Where the classic Japanese fonts are installed (Windows) the window gets
     // them; the IPA fonts stand in only where they are missing.
-    if (!QFontDatabase::families().contains(QStringLiteral("MS UI Gothic")))
+    if (!QFontDatabase::families().contains(QStringLiteral("MS UI Gothic"))) {
         QCOMPARE(QFontInfo(font).family(), family);
+        const QFontMetrics metrics(font);
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('m')),
+                 family != QLatin1String("IPAPGothic"));
+    }
     // An installed face by its own name: a missing one would send every
     // load of the font through the system's fallback search.
     QVERIFY2(QFontDatabase::families().contains(font.family()), qPrintable(font.family()));
@@ -605,12 +675,133 @@ void Form1LayoutTest::pictureOfAHundredDraws()
 
     const QImage picture = form.grab().toImage();
     QCOMPARE(picture.size(), QSize(716, 418));
-    const QString path = QDir::current().filePath("form1_100_draws.png");
+    // Beside the test program, in the build folder: never into the source tree.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("form1_100_draws.png");
     QVERIFY(picture.save(path));
     // The panel is white where nothing stands, the status line dark grey.
     QCOMPARE(picture.pixelColor(700, 400).name(), QStringLiteral("#ffffff"));
     QCOMPARE(picture.pixelColor(600, 100).name(), QStringLiteral("#404040"));
     qInfo("window picture: %s", qPrintable(path));
+}
+
+void Form1LayoutTest::captionsFitTheirBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // null: as the window shows it after start-up
+
+    QTest::newRow("Lab1")                << "Lab1"     << QString();
+    QTest::newRow("LabAbout")            << "LabAbout" << QString();
+    QTest::newRow("LabLogo")             << "LabLogo"  << QString();
+    QTest::newRow("LabSta, no data")     << "LabSta"   << QString();
+    QTest::newRow("LabSta, the longest") << "LabSta"   << " 9999件中、最新 9999件を集計";
+    QTest::newRow("LabNo, all 43")       << "LabNo"    << QString();
+    QTest::newRow("LabTotal, two digits") << "LabTotal" << "99";
+}
+
+void Form1LayoutTest::captionsFitTheirBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    std::vector<toolkit::Label*> labels;
+    if (name == "Lab1") labels = {form.Lab1};
+    if (name == "LabAbout") labels = {form.LabAbout};
+    if (name == "LabLogo") labels = {form.LabLogo};
+    if (name == "LabSta") labels = {form.LabSta};
+    for (int k = 0; k < 43; ++k) {
+        if (name == "LabNo") labels.push_back(&form.LabNo[k]);
+        if (name == "LabTotal") labels.push_back(&form.LabTotal[k]);
+    }
+    for (toolkit::Label* label : labels) {
+        if (!caption.isNull())
+            label->SetCaption(caption);
+        VerifyCaptionFits(*label);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// The windowed controls' texts: two digits in a number box, four in the
+// count box left of its spinner, the button's caption, the widest record in
+// the list beside its scroll bar.
+void Form1LayoutTest::digitsAndButtonTextFitTheirBoxes()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(6)); // the list's scroll bar shows
+    Form1& form = fixture.Start();
+
+    struct Opened : QLineEdit {
+        using QLineEdit::initStyleOption;
+    };
+    // Where the box draws text: its contents less the text margins and the
+    // two pixels a line edit keeps free at either side.
+    const auto verifyShownWhole = [](QLineEdit* box) {
+        QStyleOptionFrame option;
+        (box->*&Opened::initStyleOption)(&option);
+        const QRect area = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                               .marginsRemoved(box->textMargins())
+                               .adjusted(2, 0, -2, 0);
+        const int width = QFontMetrics(box->font()).horizontalAdvance(box->text());
+        QVERIFY2(width <= area.width(), qPrintable(QStringLiteral("%1: %2 pixels in %3").arg(box->text()).arg(width).arg(area.width())));
+        box->end(false);
+        QVERIFY2(box->cursorPositionAt(QPoint(1, box->height() / 2)) == 0, qPrintable(box->text() + " scrolls"));
+    };
+    form.Text1[5]->SetText(QStringLiteral("38"));
+    verifyShownWhole(form.Text1[5]->Widget());
+    form.Text2->SetText(QStringLiteral("9999"));
+    verifyShownWhole(form.Text2->Widget());
+
+    QPushButton* button = form.Com1->Widget();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= contents.width());
+
+    QListView* list = form.List1->Widget();
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("10000 05 09 17 23 38 41")) + 2
+            <= list->viewport()->width());
+}
+
+// Counts of three and four digits are drawn narrower, each inside its own
+// column with room to its neighbours; counts that fit keep the label's own
+// font, so a tally whose counts all fit paints what it always painted.
+void Form1LayoutTest::wideCountsStayInTheirColumns()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(9999));
+    Form1& form = fixture.Start();
+    const QFont own = form.LabTotal[0].Font();
+    const auto picture = [&form] { return form.grab().toImage(); };
+    const QImage fitting = picture();
+
+    for (const QString& n : {QStringLiteral("9999"), QStringLiteral("700")}) {
+        form.Text2->SetText(n);
+        int wide = 0;
+        for (int k = 0; k < 43; ++k) {
+            const toolkit::Label& label = form.LabTotal[k];
+            const QString what = QStringLiteral("N = %1, count %2 of %3").arg(n, label.Caption()).arg(k + 1);
+            if (label.Caption().size() <= 2) { // 12 pixels in the 16-pixel column
+                QVERIFY2(label.Font() == own, qPrintable(what));
+                continue;
+            }
+            ++wide;
+            QVERIFY2(label.Font().pixelSize() >= 10, qPrintable(what)); // still readable
+            const QRect box = label.Rect();
+            const QRect canvas = box.adjusted(-40, -40, 40, 40);
+            const QRect inked = InkBounds(CaptionInk(label, box, canvas)).translated(canvas.topLeft());
+            const int columnLeft = 22 - chart::kPitch / 2 + chart::kPitch * k; // count labels centre on 22 + 16k
+            QVERIFY2(inked.left() > columnLeft && inked.right() < columnLeft + chart::kPitch - 1,
+                     qPrintable(what + QStringLiteral(": ink at x %1 to %2").arg(inked.left()).arg(inked.right())));
+        }
+        QVERIFY2(wide > 0, qPrintable(n));
+    }
+
+    form.Text2->SetText(QStringLiteral("15"));
+    QCOMPARE(picture(), fitting);
 }
 
 void Form1LayoutTest::repaintedWindowMatchesAWholePaint_data()

@@ -3,10 +3,12 @@
 // the chart and the saved file), and the chart panel's menu (the chart as a
 // PNG file and on the clipboard, the history as CSV).
 
+#include "file_size_limit.h"
 #include "form_fixture.h"
 #include "held_open.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
@@ -107,6 +109,12 @@ void AnswerSaveDialog(const QString& path, QString* proposed = nullptr)
     });
 }
 
+// "2026-12-25": proposed file names carry the day of the save.
+QString Today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
 } // namespace
 
 class Form1TransferTest : public QObject {
@@ -130,6 +138,8 @@ private slots:
     void chartMenuOnlyOverThePanel();
     void chartPicture();
     void chartPictureThatCannotBeWritten();
+    void exportOverAFileOnAFullDisk_data();
+    void exportOverAFileOnAFullDisk();
     void chartOnTheClipboard();
     void historyAsCsv();
 
@@ -284,6 +294,8 @@ void Form1TransferTest::droppedFileThatCannotBeRead_data()
     QTest::newRow("a folder") << "folder" << "";
     QTest::newRow("gone before it is read") << "gone.csv" << "";
     QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
+    QTest::newRow("a picture")               << "draws.png" << "テキストファイルではありません";
+    QTest::newRow("a spreadsheet")           << "draws.xlsx" << "テキストファイルではありません";
 }
 
 // Said why, and nothing changed.
@@ -297,6 +309,10 @@ void Form1TransferTest::droppedFileThatCannotBeRead()
     QFile big(fixture.PathOf("big.csv"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024));
     big.close();
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(fixture.PathOf("draws.png")));
+    fixture.Write("draws.xlsx", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml");
     Form1& form = fixture.Start();
 
     MessageBoxAnswer seen;
@@ -367,7 +383,8 @@ void Form1TransferTest::chartPicture()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_S);
 
-    QCOMPARE(proposed, QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart.png"));
+    QCOMPARE(proposed,
+             QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart-" + Today() + ".png"));
     QImage picture(path);
     QVERIFY(!picture.isNull());
     const qreal ratio = form.devicePixelRatioF();
@@ -405,6 +422,44 @@ void Form1TransferTest::chartPictureThatCannotBeWritten()
     QCOMPARE(seen.shown, 1);
 }
 
+void Form1TransferTest::exportOverAFileOnAFullDisk_data()
+{
+    QTest::addColumn<int>("key"); // the chart menu's access key
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the chart as a picture") << int(Qt::Key_S) << "chart.png";
+    QTest::newRow("the history as CSV")     << int(Qt::Key_E) << "history.csv";
+}
+
+// The disk fills up while the new file is written over an earlier one: the
+// earlier one stays as it was and the message says why.
+void Form1TransferTest::exportOverAFileOnAFullDisk()
+{
+#ifdef KIVORA_HAS_FILE_SIZE_LIMIT
+    QFETCH(int, key);
+    QFETCH(QString, name);
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    const QByteArray earlier = "the picture or table saved last week";
+    fixture.Write(name, earlier);
+    AnswerSaveDialog(fixture.PathOf(name));
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.active());
+        ChooseInChartMenu(form, Qt::Key(key));
+    }
+    QCOMPARE(seen.shown, 1);
+    QVERIFY2(seen.text.contains(QStringLiteral("ディスクの空き容量が足りません")), qPrintable(seen.text));
+    QCOMPARE(fixture.Read(name), earlier);
+    QCOMPARE(QDir(fixture.Folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{name, "kvr.dat"}));
+#else
+    QSKIP("no per-process file size limit (setrlimit) on this system to fill the disk");
+#endif
+}
+
 void Form1TransferTest::chartOnTheClipboard()
 {
     FormFixture fixture;
@@ -430,8 +485,8 @@ void Form1TransferTest::historyAsCsv()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_E);
 
-    QCOMPARE(proposed,
-             QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents")).filePath("kivora-history.csv"));
+    QCOMPARE(proposed, QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents"))
+                           .filePath("kivora-history-" + Today() + ".csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"

@@ -48,7 +48,11 @@ struct Shown {
     QScrollBar* Bar() const { return View()->verticalScrollBar(); }
     int Top() const { return Bar()->value(); }
     QRect RectOf(int row) const { return View()->visualRect(View()->model()->index(row, 0)); }
-    int RowAt(QPoint point) const { return box->ItemAt(float(point.x()), float(point.y())); }
+    int RowAt(QPoint point) const
+    {
+        const QModelIndex row = View()->indexAt(point);
+        return row.isValid() ? row.row() : -1;
+    }
 
     QWidget window;
     ListBox* box;
@@ -88,6 +92,8 @@ private slots:
     void removeRow();
     void paintedRowsFollowTheScroll();
     void placesHoldBeforeTheEventLoopRuns();
+    void longRowShowsItsStart_data();
+    void longRowShowsItsStart();
 };
 
 void ListBoxTest::scrollRange_data()
@@ -317,6 +323,42 @@ void ListBoxTest::placesHoldBeforeTheEventLoopRuns()
     box->RemoveItem(5);
     QCOMPARE(view->visualRect(view->model()->index(4, 0)), QRect(0, 60, 202, 15));
     QCOMPARE(view->verticalScrollBar()->value(), 0);
+}
+
+void ListBoxTest::longRowShowsItsStart_data()
+{
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("a screen's width") << 1000;
+    QTest::newRow("16 MiB")           << 16 * 1024 * 1024;
+    QTest::newRow("200 MiB")          << 200 * 1024 * 1024;
+}
+
+// A history line far longer than its row (a hand-edited or damaged file) is
+// drawn as its start, selected or not, exactly as a row of that start alone.
+void ListBoxTest::longRowShowsItsStart()
+{
+    QFETCH(int, length);
+    std::string line(std::size_t(length), '7');
+    line.replace(0, 17, "05 09 17 23 38 41");
+    QWidget window;
+    window.resize(716, 418);
+    ListBox* reference = MakeList(&window, 8, 0);
+    ListBox* box = MakeList(&window, 504, 0);
+    for (ListBox* list : {reference, box}) {
+        list->SetTabStop(false); // no focus mark on either
+        list->AddItem("0001 05 09 17 23 38 41");
+    }
+    reference->AddItem(line.substr(0, 200));
+    box->AddItem(std::move(line));
+    for (ListBox* list : {reference, box})
+        list->SetListIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(RowsOnScreen(box->Widget()), RowsOnScreen(reference->Widget()));
+    box->SetListIndex(0); // and not selected
+    reference->SetListIndex(0);
+    QTRY_COMPARE(RowsOnScreen(box->Widget()), RowsOnScreen(reference->Widget()));
 }
 
 QTEST_MAIN(ListBoxTest)

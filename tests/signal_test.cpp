@@ -21,15 +21,15 @@ namespace {
 const QByteArray kTyped[] = {"01 02 03 04 05 06\r\n", "07 08 09 10 11 12\r\n"};
 
 // The window's process: as main() runs it, with `draws` draws typed. It
-// says "ready" once they are typed, or once the start asks its question.
+// says "ready" once they are typed, or "asked" once the start asks its question.
 int RunWindow(const QString& folder, int draws)
 {
     Form1 form({QStringLiteral("Kivora"), folder, QStringLiteral("Copyright (C) 2026 Kivora"), QString()});
     const TerminationSignals termination([&form](int) { form.EndOnSignal(); });
     if (!termination.Active())
         return 3;
-    const auto ready = [] {
-        std::printf("ready\n");
+    const auto say = [](const char* what) {
+        std::printf("%s\n", what);
         std::fflush(stdout);
     };
     QTimer question;
@@ -37,7 +37,7 @@ int RunWindow(const QString& folder, int draws)
     QObject::connect(&question, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget()) {
             question.stop();
-            ready();
+            say("asked");
         }
     });
     question.start();
@@ -49,7 +49,7 @@ int RunWindow(const QString& folder, int draws)
             form.Text1[i]->SetText(QString::fromLatin1(kTyped[d].mid(3 * i, 2)));
         form.Com1->Widget()->click();
     }
-    ready();
+    say("ready");
     return QApplication::exec();
 }
 
@@ -113,30 +113,34 @@ void SignalTest::signalSavesAndEnds()
              (QStringList{"kvr.dat", "kvr.ini"}));
 }
 
-// The start asks about a finished temporary file; the signal ends the
-// program there, before the settings are read: nothing is written or removed.
+// The start asks about a finished temporary file, newer than kvr.dat; the
+// signal ends the program there, before the settings are read: nothing is
+// written or removed.
 void SignalTest::signalDuringTheStartsQuestionWritesNothing()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("only Linux offers a temporary file at the start");
-#endif
     FormFixture fixture;
     const QByteArray ini = "0,960,720,40,9,C00000\r\n";
+    const QString leftover = "kvr.dat.kivora-saved-Qm3xZ9";
     fixture.Write("kvr.dat", kTwoDraws);
     fixture.Write("kvr.ini", ini);
-    fixture.Write("kvr.dat.Qm3xZ9", kTwoDraws + kTyped[0]);
+    fixture.Write(leftover, kTwoDraws + kTyped[0]);
+    QFile older(fixture.PathOf("kvr.dat"));
+    QVERIFY(older.open(QIODevice::Append));
+    QVERIFY(older.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    older.close();
 
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     window.start(QCoreApplication::applicationFilePath(), {"--window", fixture.Folder(), "0", "-platform", "offscreen"});
     QVERIFY(window.waitForReadyRead(20000));
+    QCOMPARE(window.readLine(), QByteArray("asked\n"));
     ::kill(pid_t(window.processId()), SIGTERM);
     QVERIFY(window.waitForFinished(20000));
     QCOMPARE(window.exitStatus(), QProcess::NormalExit);
     QCOMPARE(window.exitCode(), 0);
     QCOMPARE(fixture.Read("kvr.dat"), kTwoDraws);
     QCOMPARE(fixture.Read("kvr.ini"), ini);
-    QCOMPARE(fixture.Read("kvr.dat.Qm3xZ9"), kTwoDraws + kTyped[0]); // asked again at the next start
+    QCOMPARE(fixture.Read(leftover), kTwoDraws + kTyped[0]); // asked again at the next start
 }
 
 int main(int argc, char** argv)

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace kivora;
 
 namespace {
@@ -58,6 +63,24 @@ void WriteDeadOwnersLock(const QString& folder)
     lock.write(QByteArray::number(deadPid) + "\nkivora\n" + host.toUtf8() + "\n");
 }
 
+// The built program on `folder`, with its own temporary and current folders.
+void StartProgram(QProcess& p, const QString& folder, const QString& tmp, const QString& cwd,
+                  const QStringList& tracedBy = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("TEMP"), tmp);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(cwd);
+    const QStringList arguments{QStringLiteral("--data-dir"), folder};
+    if (tracedBy.isEmpty())
+        p.start(QStringLiteral(KIVORA_PROGRAM), arguments);
+    else
+        p.start(tracedBy.first(), tracedBy.mid(1) + QStringList{QStringLiteral(KIVORA_PROGRAM)} + arguments);
+    QVERIFY(p.waitForStarted());
+}
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -72,11 +95,18 @@ private slots:
     void secondInstanceOnTheSameFolderIsRefused_data();
     void secondInstanceOnTheSameFolderIsRefused();
     void otherFoldersRunSideBySide();
-    void lockOfADeadOwnerIsTakenOver();
+    void lockWithoutALiveOwnerIsTakenOver_data();
+    void lockWithoutALiveOwnerIsTakenOver();
+    void olderVersionsLockCountsBothWays();
+    void plantedLockIsRefusedAndLeftAlone_data();
+    void plantedLockIsRefusedAndLeftAlone();
     void lockIsHiddenSharedLikeTheFolderAndGoneAfterUse();
 
     void programStartsOncePerDataFolder();
     void programInAFolderWithAJapaneseNameAndSpaces();
+    void secondStartAsksTheFirstToShowItself();
+    void programThatCannotStartSaysWhy_data();
+    void programThatCannotStartSaysWhy();
     void versionAndHelp();
 };
 
@@ -230,12 +260,131 @@ void StartupTest::otherFoldersRunSideBySide()
     QVERIFY(b.IsFirst());
 }
 
-void StartupTest::lockOfADeadOwnerIsTakenOver()
+void StartupTest::lockWithoutALiveOwnerIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("left"); // what the lock file holds; "dead" for a dead owner's lock
+
+    QTest::newRow("a dead owner's")              << QByteArray("dead");
+    QTest::newRow("empty (killed at its write)") << QByteArray();
+    QTest::newRow("no pid in it")                << QByteArray("\n\n\n");
+}
+
+// Whatever a crash or a kill left in the file, nobody holds it any more.
+void StartupTest::lockWithoutALiveOwnerIsTakenOver()
+{
+    QFETCH(QByteArray, left);
+    QTemporaryDir folder;
+    if (left == "dead") {
+        WriteDeadOwnersLock(folder.path());
+    } else {
+        QFile lock(LockFilePathFor(folder.path()));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write(left), left.size());
+    }
+    {
+        SingleInstance next(folder.path());
+        QVERIFY(next.IsFirst());
+        QCOMPARE(next.Refusal(), QString());
+        QFile lock(LockFilePathFor(folder.path()));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine(), QByteArray::number(QCoreApplication::applicationPid()) + "\n"); // now its own
+        SingleInstance later(folder.path());
+        QVERIFY(!later.IsFirst()); // and held again
+        QCOMPARE(later.Refusal(), QString());
+    }
+    QCOMPARE(Entries(folder.path()), QStringList());
+}
+
+// During an update an older version may still run: its QLockFile and the
+// lock here keep each other out.
+void StartupTest::olderVersionsLockCountsBothWays()
 {
     QTemporaryDir folder;
-    WriteDeadOwnersLock(folder.path());
-    SingleInstance next(folder.path());
-    QVERIFY(next.IsFirst());
+    {
+        QLockFile older(LockFilePathFor(folder.path()));
+        older.setStaleLockTime(0);
+        QVERIFY(older.tryLock(0));
+        SingleInstance newer(folder.path());
+        QVERIFY(!newer.IsFirst());
+        QCOMPARE(newer.Refusal(), QString());
+    }
+    SingleInstance newer(folder.path());
+    QVERIFY(newer.IsFirst());
+    QLockFile older(LockFilePathFor(folder.path()));
+    older.setStaleLockTime(0);
+    QVERIFY(!older.tryLock(0));
+}
+
+void StartupTest::plantedLockIsRefusedAndLeftAlone_data()
+{
+    QTest::addColumn<QString>("planted");
+
+    QTest::newRow("folder")            << "folder";
+    QTest::newRow("not a lock's size") << "large";
+#ifdef Q_OS_UNIX
+    QTest::newRow("pipe")              << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("link to a file")    << "link";
+    QTest::newRow("dangling link")     << "dangling";
+    QTest::newRow("hard link")         << "hard";
+#endif
+}
+
+// Someone who may write into a shared folder plants the lock's name: the
+// start neither blocks on it, nor reads it without end, nor writes through
+// it; it is refused by name and stays as it was.
+void StartupTest::plantedLockIsRefusedAndLeftAlone()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString lock = LockFilePathFor(folder);
+    const QString victim = scratch.filePath(QStringLiteral("notes.txt"));
+    const QByteArray notes = "the user's own notes\n";
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(notes);
+    }
+    if (planted == "folder") {
+        QVERIFY(QDir().mkpath(lock));
+    } else if (planted == "large") {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+#ifdef Q_OS_UNIX
+    if (planted == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+    if (planted == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lock));
+    if (planted == "link")
+        QVERIFY(QFile::link(victim, lock));
+    if (planted == "dangling")
+        QVERIFY(QFile::link(scratch.filePath(QStringLiteral("not-yet")), lock));
+    if (planted == "hard")
+        QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(lock).constData()), 0);
+#endif
+    const QFileDevice::Permissions victimMode = QFileInfo(victim).permissions();
+    const QFileInfo before(lock);
+    const QString type = before.isSymLink() ? QStringLiteral("link") : before.isDir() ? QStringLiteral("dir")
+                                                                                      : QStringLiteral("other");
+
+    SingleInstance start(folder);
+    QVERIFY(!start.IsFirst());
+    QVERIFY2(start.Refusal().contains(QDir::toNativeSeparators(lock)), qPrintable(start.Refusal()));
+
+    const QFileInfo after(lock);
+    QVERIFY(after.exists() || after.isSymLink());
+    QCOMPARE(after.isSymLink() ? QStringLiteral("link") : after.isDir() ? QStringLiteral("dir") : QStringLiteral("other"),
+             type);
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), notes);
+    QCOMPARE(QFileInfo(victim).permissions(), victimMode);
+    QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("not-yet"))));
 }
 
 void StartupTest::lockIsHiddenSharedLikeTheFolderAndGoneAfterUse()
@@ -277,15 +426,8 @@ void StartupTest::programStartsOncePerDataFolder()
     other = scratch.filePath(QStringLiteral("data-link"));
     QVERIFY(QFile::link(data, other));
 #endif
-    auto start = [&](QProcess& p, const QString& folder, const QString& tmp, const QString& cwd) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("TEMP"), tmp);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(cwd);
-        p.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--data-dir"), folder});
-        QVERIFY(p.waitForStarted());
+    const auto start = [](QProcess& p, const QString& folder, const QString& tmp, const QString& cwd) {
+        StartProgram(p, folder, tmp, cwd);
     };
 
     QProcess first;
@@ -304,6 +446,9 @@ void StartupTest::programStartsOncePerDataFolder()
 
     first.kill();
     QVERIFY(first.waitForFinished());
+    QFile lock(LockFilePathFor(data));
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)); // as a kill at the lock's write leaves it
+    lock.close();
     QProcess third;
     start(third, other, scratch.path(), scratch.path());
     QVERIFY(!third.waitForFinished(1500)); // it runs: the dead owner's lock did not stop it
@@ -338,6 +483,115 @@ void StartupTest::programInAFolderWithAJapaneseNameAndSpaces()
     QCOMPARE(unpacked.state(), QProcess::Running);
     unpacked.kill();
     QVERIFY(unpacked.waitForFinished());
+}
+
+// The second start reaches the first through the folder whatever path,
+// temporary folder or current directory it was given, asks it to show
+// itself, and ends at once without a word or a file.
+void StartupTest::secondStartAsksTheFirstToShowItself()
+{
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("elsewhere"))));
+    QString other = data + QStringLiteral("/.");
+#ifdef Q_OS_UNIX
+    other = scratch.filePath(QStringLiteral("data-link"));
+    QVERIFY(QFile::link(data, other));
+#endif
+    SingleInstance first(data);
+    QVERIFY(first.IsFirst());
+    int asked = 0;
+    first.ListenForLaterStarts([&asked] { ++asked; });
+
+    QProcess second;
+    StartProgram(second, other, QStringLiteral("/no/such/folder"), scratch.filePath(QStringLiteral("elsewhere")));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000); // the first answers meanwhile
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAll(), QByteArray());
+    QCOMPARE(asked, 1);
+    QCOMPARE(Entries(data), QStringList{QStringLiteral(".kvr.lock")});
+
+    // Another data folder's start is no business of this one.
+    QTemporaryDir elsewhere;
+    QProcess unrelated;
+    StartProgram(unrelated, elsewhere.path(), scratch.path(), scratch.path());
+    QVERIFY(!unrelated.waitForFinished(1500));
+    unrelated.kill();
+    QVERIFY(unrelated.waitForFinished());
+    QCOMPARE(asked, 1);
+}
+
+void StartupTest::programThatCannotStartSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("told"); // the start of the message
+
+    QTest::newRow("taken, nobody answers") << "older" << "このデータフォルダーは、すでに起動している";
+#ifdef Q_OS_UNIX
+    QTest::newRow("pipe as its lock")      << "fifo"  << "ロックファイル「%1」が通常のファイルではありません";
+    QTest::newRow("link to /dev/zero")     << "zero"  << "ロックファイル「%1」が通常のファイルではありません";
+#endif
+#ifdef Q_OS_LINUX
+    QTest::newRow("full disk")             << "full"  << "ロックファイル「%1」を作成できないため、起動できません。\n"
+                                                         "ディスクに空きがありません。";
+#endif
+}
+
+// A start that cannot run says why (on standard error as in its message
+// box, which then waits for the user) instead of ending without a word, and
+// neither blocks nor spins before it says it.
+void StartupTest::programThatCannotStartSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, told);
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    const QString lock = LockFilePathFor(data);
+    QLockFile older(lock); // an older version's lock, held by a window that cannot be asked
+    QStringList tracer;
+    if (cause == "older")
+        QVERIFY(older.tryLock(0));
+#ifdef Q_OS_UNIX
+    if (cause == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+    if (cause == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), lock));
+#endif
+    if (cause == "full") {
+        // The lock's creation fails as on a full disk.
+        QProcess probe;
+        probe.start(QStringLiteral("strace"), {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                               QStringLiteral("true")});
+        if (!probe.waitForFinished() || probe.exitCode() != 0)
+            QSKIP("strace is missing or may not trace here");
+        tracer = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-P"), lock,
+                             QStringLiteral("-e"), QStringLiteral("trace=openat"), QStringLiteral("-e"),
+                             QStringLiteral("inject=openat:error=ENOSPC")};
+    }
+
+    QProcess start;
+    StartProgram(start, data, scratch.path(), scratch.path(), tracer);
+    QByteArray said;
+    const QByteArray expected = (told.contains("%1") ? told.arg(QDir::toNativeSeparators(lock)) : told).toLocal8Bit();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     said += start.readAllStandardError();
+                     return said.contains(expected) || start.state() != QProcess::Running;
+                 },
+                 20000),
+             said.constData());
+    QVERIFY2(said.contains(expected), said.constData());
+    QCOMPARE(start.state(), QProcess::Running); // the message box waits for its OK
+    start.kill();
+    QVERIFY(start.waitForFinished());
+    if (cause != "older" && cause != "full")
+        QVERIFY(QFileInfo(lock).isSymLink() || QFileInfo(lock).exists()); // left where it was planted
+    if (cause == "full")
+        QVERIFY(!QFile::exists(lock));
 }
 
 void StartupTest::versionAndHelp()

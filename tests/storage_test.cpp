@@ -4,12 +4,12 @@
 #include "core/history.h"
 #include "core/runtime.h"
 #include "storage/file_io.h"
-#include "storage/file_replace.h"
 #include "storage/history_csv.h"
 #include "storage/history_file.h"
 #include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
 #include "held_open.h"
+#include "file_size_limit.h"
 #include "test_records.h"
 
 #include <QDir>
@@ -25,13 +25,10 @@
 #include <string>
 #include <vector>
 
-// A lowered file size limit makes a write fail midway, as a full disk does;
-// only POSIX systems have one per process.
-#if defined(Q_OS_UNIX) && __has_include(<sys/resource.h>)
-#include <csignal>
-#include <sys/resource.h>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
-#define KIVORA_HAS_FILE_SIZE_LIMIT
+#include <unistd.h>
 #endif
 
 using namespace kivora;
@@ -79,35 +76,6 @@ QStringList Listing(const QString& folder)
     entries.sort();
     return entries;
 }
-
-#ifdef KIVORA_HAS_FILE_SIZE_LIMIT
-// Lowers the process's file size limit for its lifetime: every write beyond
-// the limit fails with EFBIG, for root as for anyone, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool active_ = false;
-};
-#endif
 
 enum Which { SettingsFile, HistoryFile, HistoryCsv };
 
@@ -171,9 +139,13 @@ private slots:
     void saveOverAFileHeldOpenElsewhere_data();
     void saveOverAFileHeldOpenElsewhere();
 
-    void strays_data();
-    void strays();
-    void useStray();
+    void linksAndSpecialFilesAreRefused_data();
+    void linksAndSpecialFilesAreRefused();
+    void leftovers_data();
+    void leftovers();
+    void weighLeftover_data();
+    void weighLeftover();
+    void useLeftover();
 };
 
 void StorageTest::pathIn_data()
@@ -360,19 +332,27 @@ void StorageTest::historyText_data()
     QTest::newRow("no line end at the end")  << a + "\r\n" + b       << abRecords                     << ab;
     QTest::newRow("lone LF")                 << a + "\n" + b + "\n"  << abRecords                     << ab;
     QTest::newRow("lone CR")                 << a + "\r" + b + "\r"  << abRecords                     << ab;
-    QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << abRecords                     << ab;
-    QTest::newRow("empty lines skipped")     << gaps                 << abRecords                     << ab;
+    QTest::newRow("LF CR is two line ends")  << a + "\n\r" + b       << QStringList{"0001 " + a, "0002 ", "0003 " + b}
+                                             << a + "\r\n\r\n" + b + "\r\n";
+    // An empty line is a record, its number and a space, and keeps its place.
+    QTest::newRow("empty lines are records") << gaps << QStringList{"0001 ", "0002 " + a, "0003 ", "0004 ", "0005 ", "0006 " + b, "0007 "}
+                                             << "\r\n" + a + "\r\n\r\n\r\n\r\n" + b + "\r\n\r\n";
     QTest::newRow("hand-edited lines")       << edited               << editedRecords                 << edited;
     // A byte order mark is not part of the first draw, and the save leaves it off.
     QTest::newRow("byte order mark")         << "\xEF\xBB\xBF" + ab    << abRecords                     << ab;
-    // Found by fuzzing: marks after empty lines would start the saved file.
-    QTest::newRow("marks after empty lines") << "\n\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab << abRecords << ab;
+    QTest::newRow("a mark, then a line end") << "\xEF\xBB\xBF\r\n" + ab << QStringList{"0001 ", "0002 " + a, "0003 " + b}
+                                             << "\r\n" + ab;
+    QTest::newRow("marks alone")             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << QStringList{} << QByteArray();
+    // Marks behind empty lines are no longer in front of the first line: kept.
+    QTest::newRow("marks after empty lines") << "\n\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab
+                                             << QStringList{"0001 ", "0002 ", "0003 \xEF\xBB\xBF\xEF\xBB\xBF" + a, "0004 " + b}
+                                             << "\r\n\r\n\xEF\xBB\xBF\xEF\xBB\xBF" + ab;
     QTest::newRow("a mark on a later line")  << a + "\r\n\xEF\xBB\xBF" + b << QStringList{"0001 " + a, "0002 \xEF\xBB\xBF" + b}
                                              << a + "\r\n\xEF\xBB\xBF" + b + "\r\n";
 }
 
-// Loading gives every non-empty line unchanged behind its number; saving the
-// loaded history gives the file back, with CR LF after every line.
+// Loading gives every line, an empty one too, unchanged behind its number;
+// saving the loaded history gives the file back, with CR LF after every line.
 void StorageTest::historyText()
 {
     QFETCH(QByteArray, bytes);
@@ -406,13 +386,17 @@ void StorageTest::historyLinesNotDraws_data()
     QTest::newRow("hand edits")           << QByteArray("05 09 17 23 38 41\r\n1e5 2e 3. +4 -0 43\r\n1,2,3,4,5,6\r\n"
                                                         "5 9 17 23 38 41\r\n01 12 19 22 30 43\r\n")
                                           << QList<qint64>{2, 3, 4};
-    // Numbered as an editor numbers them: empty lines count.
+    // Numbered as an editor numbers them; an empty line holds no number to count.
     QTest::newRow("around empty lines")   << QByteArray("\r\nxx\n\n05 09 17 23 38 41\r17 09 05 23 38 41")
-                                          << QList<qint64>{2, 5};
+                                          << QList<qint64>{1, 2, 3};
+    // The tally reads the six places and nothing else.
+    QTest::newRow("edits the tally reads") << QByteArray("41 05 17 09 38 23\r\n05 09 17 23 38 41 memo\r\n"
+                                                         "05 09 17 23 38 41 \r\n05,05,17,23,38,41\r\n")
+                                          << QList<qint64>{};
     QTest::newRow("a mark on a bad line") << QByteArray("\xEF\xBB\xBF" "x\r\n") << QList<qint64>{1};
 }
 
-// Lines that are not draws are named by line number, and kept as they are.
+// Lines the tally cannot count are named by line number, and kept as they are.
 void StorageTest::historyLinesNotDraws()
 {
     QFETCH(QByteArray, bytes);
@@ -466,11 +450,16 @@ void StorageTest::saveReplacesOldFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(FileName(which));
     QVERIFY(WriteBytes(path, QByteArray(200, 'x') + "\r\n" + QByteArray(200, 'y') + "\r\n"));
+    const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mine)); // what the user gave the file stays
 
     const Result<> saved = SaveExample(which, path);
     QVERIFY2(saved.Ok(), qPrintable(saved.reason));
     QCOMPARE(saved.outcome, Outcome::Done);
     QCOMPARE(ReadBytes(path), ExampleBytes(which));
+#ifdef Q_OS_UNIX
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mine);
+#endif
 
     if (which == SettingsFile) {
         const Result<Settings> loaded = ReadSettingsFile(path);
@@ -632,80 +621,227 @@ void StorageTest::saveOverAFileHeldOpenElsewhere()
     QVERIFY(ReadBytes(path) != old);
 }
 
-void StorageTest::strays_data()
+enum Planted { LinkToAFile, LinkToNothing, Pipe };
+
+void StorageTest::linksAndSpecialFilesAreRefused_data()
+{
+    QTest::addColumn<int>("planted");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a link to a file outside") << int(LinkToAFile) << kLinkReason;
+    QTest::newRow("a link to nothing")        << int(LinkToNothing) << kLinkReason;
+    QTest::newRow("a named pipe")             << int(Pipe) << kSpecialFileReason;
+}
+
+// Another member of a shared folder plants a link or a pipe under the files'
+// names: nothing is read or written through it, nothing outside changes, a
+// pipe blocks nothing, and the reason says what stands there.
+void StorageTest::linksAndSpecialFilesAreRefused()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, planted);
+    QFETCH(QString, reason);
+    QTemporaryDir dir, outside;
+    QVERIFY(dir.isValid() && outside.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7770))); // the group shares it
+    const QString target = outside.filePath("notes.txt");
+    const QByteArray notes = "the user's own notes\n";
+    QVERIFY(WriteBytes(target, notes));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+
+    for (const QString& name : {kSettingsFileName, kHistoryFileName, QStringLiteral(".kvr.lock")}) {
+        const QString path = dir.filePath(name);
+        if (planted == Pipe)
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+        else
+            QVERIFY(QFile::link(planted == LinkToAFile ? target : outside.filePath("gone"), path));
+    }
+    const QString settings = dir.filePath(kSettingsFileName), history = dir.filePath(kHistoryFileName);
+
+    const Result<Settings> settingsRead = ReadSettingsFile(settings);
+    QCOMPARE(settingsRead.outcome, Outcome::Failed);
+    QCOMPARE(settingsRead.reason, reason);
+    const Result<HistoryLines> historyRead = ReadHistoryFile(history);
+    QCOMPARE(historyRead.outcome, Outcome::Failed);
+    QCOMPARE(historyRead.reason, reason);
+    for (const Result<>& saved : {WriteSettingsFile(settings, kExampleSettings),
+                                  WriteHistoryFile(history, CountOf(kExampleRecords), RecordsAt(kExampleRecords))}) {
+        QCOMPARE(saved.outcome, Outcome::Failed);
+        QCOMPARE(saved.reason, reason);
+    }
+    ShareWithFolderWriters(dir.filePath(".kvr.lock")); // as after taking the lock
+
+    QCOMPARE(ReadBytes(target), notes);
+    QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                             | QFileDevice::WriteUser);
+    QVERIFY(!QFile::exists(outside.filePath("gone")));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"notes.txt"});
+    for (const QString& name : {kSettingsFileName, kHistoryFileName})
+        QCOMPARE(EntryAt(dir.filePath(name)), planted == Pipe ? EntryKind::Other : EntryKind::Link);
+    QCOMPARE(Listing(dir.path()).size(), 3); // no temporary file left behind
+#else
+    QSKIP("links and named pipes planted by another user are a POSIX matter here");
+#endif
+}
+
+void StorageTest::leftovers_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("suffix");
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("found");
     QTest::addColumn<bool>("complete");
 
-    QTest::newRow("history, finished")     << kHistoryFileName  << "AbC123" << kExampleHistoryBytes         << true  << true;
-    QTest::newRow("history, empty")        << kHistoryFileName  << "q0wE9r" << QByteArray()                 << true  << true;
-    QTest::newRow("history, cut in line")  << kHistoryFileName  << "AbC123" << QByteArray("05 09 17 23")   << true  << false;
-    QTest::newRow("history, cut at CR")    << kHistoryFileName  << "ZZZZZZ" << QByteArray("05 09 17 23 38 41\r") << true << false;
-    QTest::newRow("settings, finished")    << kSettingsFileName << "Xy12Zz" << kExampleSettingsBytes        << true  << true;
-    QTest::newRow("settings, cut")         << kSettingsFileName << "Xy12Zz" << QByteArray("0,960,72")      << true  << false;
-    QTest::newRow("settings, malformed")   << kSettingsFileName << "Xy12Zz" << QByteArray("0,960,720,15,999,FF\r\n") << true << false;
-    // Not Qt's temporary names: the user's own copies stay untouched.
-    QTest::newRow("a plain word")          << kHistoryFileName  << "backup" << kExampleHistoryBytes         << false << false;
-    QTest::newRow("seven characters")      << kHistoryFileName  << "AbC1234" << kExampleHistoryBytes        << false << false;
-    QTest::newRow("not letters or digits") << kHistoryFileName  << "AbC-12" << kExampleHistoryBytes         << false << false;
-    QTest::newRow("the kept file")         << kHistoryFileName  << "before-recovery" << kExampleHistoryBytes << false << false;
+    QTest::newRow("history, saved")       << kHistoryFileName  << "kvr.dat.kivora-saved-AbC123"  << true << true;
+    QTest::newRow("history, being saved") << kHistoryFileName  << "kvr.dat.kivora-saving-q0wE9r" << true << false;
+    QTest::newRow("settings, saved")      << kSettingsFileName << "kvr.ini.kivora-saved-Xy12Zz"  << true << true;
+    // The user's own copies, and names the tool never gives: never touched.
+    for (const char* copy : {"kvr.dat.241201", "kvr.dat.241215", "kvr.dat.bak001", "kvr.dat.Backup", "kvr.dat.2024v1",
+                             "kvr.dat.Qm3xZ9", "kvr.dat.before-recovery", "kvr.dat.kivora-saved-AbC12",
+                             "kvr.dat.kivora-saved-AbC123.old", "kvr.dat.kivora-saved-AbC-12"})
+        QTest::newRow(copy) << kHistoryFileName << copy << false << false;
+    for (const char* copy : {"kvr.ini.Copy01", "kvr.ini.mySave", "kvr.dat.kivora-saved-AbC123"})
+        QTest::newRow(copy) << kSettingsFileName << copy << false << false;
 }
 
-// A stray counts as finished only where the platform guarantees it and its
-// bytes end as the tool ends the file.
-void StorageTest::strays()
+void StorageTest::leftovers()
 {
     QFETCH(QString, name);
-    QFETCH(QString, suffix);
-    QFETCH(QByteArray, bytes);
+    QFETCH(QString, entry);
     QFETCH(bool, found);
     QFETCH(bool, complete);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(WriteBytes(dir.filePath(name), "old\r\n"));
-    QVERIFY(WriteBytes(dir.filePath(name + "." + suffix), bytes));
-    const std::vector<StrayFile> strays = FindStrays(dir.path(), name);
-    QCOMPARE(strays.size(), std::size_t(found ? 1 : 0));
-    if (!found)
-        return;
-    QCOMPARE(QDir::fromNativeSeparators(strays[0].path), dir.filePath(name + "." + suffix));
-#ifdef Q_OS_LINUX
-    QVERIFY2(StraysAreFinished(dir.path()), "the temporary folder takes no O_TMPFILE files");
-    QCOMPARE(strays[0].complete, complete);
-#else
-    Q_UNUSED(complete);
-    QVERIFY(!strays[0].complete); // no platform guarantee: never offered
+    QVERIFY(WriteBytes(dir.filePath(entry), kExampleHistoryBytes));
+    const std::vector<Leftover> leftovers = FindLeftovers(dir.path(), name);
+    QCOMPARE(leftovers.size(), std::size_t(found ? 1 : 0));
+    if (found) {
+        QCOMPARE(QDir::fromNativeSeparators(leftovers[0].path), dir.filePath(entry));
+        QCOMPARE(leftovers[0].complete, complete);
+    }
+#ifdef Q_OS_UNIX
+    // A link of the tool's own form is not the tool's: it makes none.
+    QVERIFY(QFile::remove(dir.filePath(entry)));
+    QVERIFY(QFile::link(dir.filePath(name), dir.filePath(entry)));
+    QVERIFY(FindLeftovers(dir.path(), name).empty());
 #endif
 }
 
-void StorageTest::useStray()
+void StorageTest::weighLeftover_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file"); // null: none
+    QTest::addColumn<int>("fileAge");     // seconds ago it was saved
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<int>("leftoverAge");
+    QTest::addColumn<int>("standing");
+    QTest::addColumn<bool>("losesNothing");
+    QTest::addColumn<int>("leftoverLines");
+    QTest::addColumn<int>("fileLines");
+
+    const QByteArray a = "05 09 17 23 38 41\r\n", b = "01 12 19 22 30 43\r\n", c = "01 02 03 04 05 06\r\n",
+                     d = "02 07 11 20 33 40\r\n", e = "03 08 15 27 36 42\r\n";
+    const QByteArray ini = "0,960,720,15,7,FF8080\r\n", otherIni = "0,960,720,40,9,C00000\r\n";
+    using S = Standing;
+    QTest::newRow("newer, goes on from the file") << kHistoryFileName << a + b << 60 << a + b + c << 10
+                                                   << int(S::Newer) << true << 3 << 2;
+    QTest::newRow("newer, no file")               << kHistoryFileName << QByteArray() << 0 << a << 10
+                                                   << int(S::Newer) << true << 1 << 0;
+    QTest::newRow("newer, a draw of the file replaced") << kHistoryFileName << a + b << 60 << a + c << 10
+                                                         << int(S::Newer) << false << 2 << 2;
+    // Cut short at its rename, then two other draws saved: the file is newer.
+    QTest::newRow("older, with a draw the file lacks") << kHistoryFileName << a + b + d + e << 10 << a + b + c << 60
+                                                        << int(S::Older) << false << 3 << 4;
+    QTest::newRow("held: the file goes on from it") << kHistoryFileName << a + b + c << 60 << a + b << 10
+                                                     << int(S::Superseded) << false << 2 << 3;
+    QTest::newRow("held: the same")                 << kHistoryFileName << a + b << 10 << a + b << 60
+                                                     << int(S::Superseded) << true << 2 << 2;
+    QTest::newRow("held: an empty one")             << kHistoryFileName << a << 60 << QByteArray("") << 10
+                                                     << int(S::Superseded) << false << 0 << 1;
+    QTest::newRow("settings, newer")     << kSettingsFileName << ini << 60 << otherIni << 10 << int(S::Newer) << true
+                                         << 0 << 0;
+    QTest::newRow("settings, older")     << kSettingsFileName << ini << 10 << otherIni << 60 << int(S::Superseded)
+                                         << true << 0 << 0;
+    QTest::newRow("settings, the same")  << kSettingsFileName << ini << 60 << ini << 10 << int(S::Superseded) << true
+                                         << 0 << 0;
+    QTest::newRow("settings, malformed") << kSettingsFileName << ini << 60 << QByteArray("0,960") << 10
+                                         << int(S::Superseded) << true << 0 << 0;
+}
+
+void StorageTest::weighLeftover()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(int, fileAge);
+    QFETCH(QByteArray, leftover);
+    QFETCH(int, leftoverAge);
+    QFETCH(int, standing);
+    QFETCH(bool, losesNothing);
+    QFETCH(int, leftoverLines);
+    QFETCH(int, fileLines);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto put = [](const QString& path, const QByteArray& bytes, int age) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
+            && out.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
+    };
+    if (!file.isNull())
+        QVERIFY(put(dir.filePath(name), file, fileAge));
+    const QString leftoverPath = dir.filePath(name + ".kivora-saved-AbC123");
+    QVERIFY(put(leftoverPath, leftover, leftoverAge));
+
+    const Result<LeftoverFacts> weighed = WeighLeftover(dir.path(), name, leftoverPath);
+    QCOMPARE(weighed.outcome, Outcome::Done);
+    QCOMPARE(int(weighed.value.standing), standing);
+    QCOMPARE(weighed.value.losesNothing, losesNothing);
+    QCOMPARE(weighed.value.leftoverLines, leftoverLines);
+    QCOMPARE(weighed.value.fileLines, fileLines);
+    QCOMPARE(weighed.value.fileSaved.isNull(), file.isNull());
+    QVERIFY(qAbs(weighed.value.leftoverSaved.secsTo(QDateTime::currentDateTime()) - leftoverAge) <= 2);
+}
+
+// The file a leftover replaces is kept under a name nothing stands at, and
+// the copy goes only once the file holds every line it held.
+void StorageTest::useLeftover()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(kHistoryFileName);
-    const QString stray = dir.filePath(kHistoryFileName + ".AbC123");
-    const QString kept = dir.filePath(ReplacedFileName(kHistoryFileName));
-    QVERIFY(WriteBytes(path, "old\r\n"));
-    QVERIFY(WriteBytes(stray, kExampleHistoryBytes));
-    QVERIFY(WriteBytes(kept, "an earlier recovery\r\n"));
+    const QString leftover = dir.filePath(kHistoryFileName + ".kivora-saved-AbC123");
+    const QString earlier = dir.filePath(kHistoryFileName + ".before-recovery");
+    const QByteArray old = "05 09 17 23 38 41\r\n02 07 11 20 33 40\r\n";
+    QVERIFY(WriteBytes(path, old));
+    QVERIFY(WriteBytes(leftover, kExampleHistoryBytes));
+    QVERIFY(WriteBytes(earlier, "an earlier recovery, or the user's\r\n"));
 
-    Result<> used = UseStray(dir.path(), kHistoryFileName, stray);
-    QVERIFY2(used.Ok(), qPrintable(used.reason));
+    const Result<KeptCopy> used = UseLeftover(dir.path(), kHistoryFileName, leftover);
+    QVERIFY2(used.outcome == Outcome::Done, qPrintable(used.reason));
     QCOMPARE(ReadBytes(path), kExampleHistoryBytes);
-    QCOMPARE(ReadBytes(kept), QByteArray("old\r\n"));
-    QVERIFY(!QFile::exists(stray));
+    QVERIFY(!QFile::exists(leftover));
+    QCOMPARE(QDir::fromNativeSeparators(used.value.path), earlier + "-2");
+    QCOMPARE(ReadBytes(earlier + "-2"), old);
+    QCOMPARE(ReadBytes(earlier), QByteArray("an earlier recovery, or the user's\r\n"));
 
-    // Without an old file there is nothing to keep.
-    QVERIFY(QFile::remove(path) && QFile::remove(kept));
-    QVERIFY(WriteBytes(stray, kExampleHistoryBytes));
-    used = UseStray(dir.path(), kHistoryFileName, stray);
-    QVERIFY2(used.Ok(), qPrintable(used.reason));
+    // The file lacks the copy's second line: the copy stays.
+    QVERIFY(!ForgetKeptCopy(dir.path(), used.value));
+    QCOMPARE(ReadBytes(earlier + "-2"), old);
+    // Saved again with every line of it: it goes.
+    QVERIFY(WriteWholeFile(path, old + kExampleHistoryBytes).Ok());
+    QVERIFY(ForgetKeptCopy(dir.path(), used.value));
+    QVERIFY(!QFile::exists(earlier + "-2"));
+    QVERIFY(QFile::exists(earlier));
+
+    // Without a file there is nothing to keep.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(WriteBytes(leftover, kExampleHistoryBytes));
+    const Result<KeptCopy> fresh = UseLeftover(dir.path(), kHistoryFileName, leftover);
+    QVERIFY2(fresh.outcome == Outcome::Done, qPrintable(fresh.reason));
+    QVERIFY(fresh.value.path.isEmpty());
     QCOMPARE(ReadBytes(path), kExampleHistoryBytes);
-    QVERIFY(!QFile::exists(kept));
 }
 
 QTEST_GUILESS_MAIN(StorageTest)

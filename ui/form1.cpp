@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <memory>
 
 namespace kivora {
@@ -82,8 +85,7 @@ void Form1::Form_Load()
     if (Ended())
         return; // a termination signal came while a question was open
     LoadSettings();
-    if (!OnAScreen())
-        CentreWindow(); // saved on a monitor that is gone, or at another scale
+    KeepOnAScreen(); // a position saved on a larger screen, a monitor that is gone, another scale
     const bool historyRead = LoadHistory();
     loading_ = false;
     if (!historyRead) {
@@ -165,14 +167,16 @@ bool Form1::SaveFiles(bool mayTell)
     if ((settingsSaved && historySaved) || !mayTell)
         return historySaved;
 
+    // The path on a line of its own: a Windows one (AppData) with the
+    // sentence around it is wider than the box, which would break the line.
     QString message;
     if (!settingsSaved)
-        message += QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: %2\n\n")
+        message += QStringLiteral("設定ファイルを保存できませんでした。\n「%1」\n理由: %2\n\n")
                        .arg(QDir::toNativeSeparators(SettingsPath()), settingsError);
     if (!historySaved)
-        message += QStringLiteral("データファイル「%1」を保存できませんでした。\n理由: %2\n\n"
-                                  "入力したデータは失われていません。保存先に書き込めることを確かめてから、"
-                                  "もう一度閉じてください。")
+        message += QStringLiteral("データファイルを保存できませんでした。\n「%1」\n理由: %2\n\n"
+                                  "入力したデータは失われていません。\n"
+                                  "保存先に書き込めることを確かめてから、もう一度閉じてください。")
                        .arg(QDir::toNativeSeparators(HistoryPath()), historyError);
     MsgBox(nullptr, message.trimmed(), kOkOnly | kExclamation, app_.title);
     return historySaved;
@@ -196,9 +200,10 @@ void Form1::AddDraw()
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
     const std::string body = JoinRecordBody(ascending);
-    draws_.push_back(ParseDrawBody(body));
-    // A draw is made on demand from its numbers (the item source); a body that is none keeps its text.
-    List1->AddItem(IsDraw(draws_.back()) ? std::string() : MakeDrawRecord(n + 1, body));
+    const bool ownForm = IsDrawBody(body);
+    draws_.push_back(TallyNumbersOf(body));
+    // A draw is made on demand from its numbers (the item source); a body in another form keeps its text.
+    List1->AddItem(ownForm ? std::string() : MakeDrawRecord(n + 1, body));
     List1->SetListIndex(n);
 }
 
@@ -241,19 +246,69 @@ void Form1::BuildGraph()
         LoadColumnElement(LabNo, i, chart::ColumnLeft(numberLeft, i))
             .SetCaption(QString::fromStdString(FormatTwoDigits(i + 1)));
     }
+
+    countFont_ = LabTotal[0].Font();
+    const QFontMetricsF metrics(countFont_);
+    widestDigit_ = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit_))
+            widestDigit_ = QLatin1Char(digit);
+    const qreal digitWidth = metrics.horizontalAdvance(widestDigit_);
+    countDigitsThatFit_ = digitWidth > 0 ? int(chart::kPitch / digitWidth) : 1;
 }
 
 void Form1::DrawGraph(const TallyTable& table)
 {
+    // A count wider than its column (three digits and more) would run into
+    // its neighbours: all such counts of this tally take one narrower font,
+    // the one that fits the widest; the others keep the label's own.
+    const std::int32_t largest = *std::max_element(table.counters.begin(), table.counters.end());
+    const QFont& narrow = CountFont(int(QString::number(largest).size()));
     for (int k = 0; k < chart::kColumns; ++k) {
         const std::int32_t count = table.counters[std::size_t(k)];
         const std::int32_t h = chart::BarHeight(count, table.scale);
         toolkit::Shape& bar = ShpGraph[k];
         if (bar.Height() != h)
             bar.Move(bar.Left(), chart::BarTop(h), bar.Width(), h);
-        LabTotal[k].SetCaption(QString::number(count));
+        const QString caption = QString::number(count);
+        LabTotal[k].SetFont(caption.size() > countDigitsThatFit_ ? narrow : countFont_);
+        LabTotal[k].SetCaption(caption);
         LabTotal[k].SetTop(chart::CountLabelTop(count, h));
     }
+}
+
+const QFont& Form1::CountFont(int digits)
+{
+    if (digits <= countDigitsThatFit_)
+        return countFont_;
+    const auto made = narrowCountFonts_.find(digits);
+    if (made != narrowCountFonts_.end())
+        return made->second;
+    // Narrowed first, down to half the width, then smaller as well, until
+    // the digits leave three pixels between neighbouring counts.
+    const QString widest(digits, widestDigit_);
+    const qreal room = chart::kPitch - 3;
+    QFont font = countFont_;
+    const int size = std::max(font.pixelSize(), 1);
+    for (int pixels = size; pixels >= std::max(size / 2, 1); --pixels) {
+        font.setPixelSize(pixels);
+        font.setStretch(QFont::Unstretched);
+        const qreal natural = QFontMetricsF(font).horizontalAdvance(widest);
+        if (natural <= room)
+            break;
+        int stretch = std::max(int(100 * room / natural), 50);
+        font.setStretch(stretch);
+        qreal width = QFontMetricsF(font).horizontalAdvance(widest);
+        if (width >= natural)
+            continue; // the platform cannot narrow this face: smaller only
+        while (width > room && stretch > 50) {
+            font.setStretch(--stretch);
+            width = QFontMetricsF(font).horizontalAdvance(widest);
+        }
+        if (width <= room)
+            break;
+    }
+    return narrowCountFonts_.emplace(digits, font).first->second;
 }
 
 // ---- Number entry row ----
@@ -272,11 +327,13 @@ void Form1::Text1_Change(int index)
     const std::int32_t a = NumberIn(box);
     if (a < 1 || a > kHighestNumber) {
         box->SetText(QString());
+        TellRefused(index, a, -1);
         return;
     }
     for (int j = 0; j < kNumbersPerDraw; ++j) {
         if (j != index && NumberIn(Text1[j]) == a) {
             box->SetText(QString());
+            TellRefused(index, a, j);
             return;
         }
     }
@@ -321,8 +378,10 @@ void Form1::Text2_KeyPress(int& keyAscii)
 
 void Form1::Text2_Change()
 {
-    if (Visible())
+    if (Visible()) {
+        const QScopedValueRollback changing(countChanging_, true);
         RefreshGraph();
+    }
     VScroll1->SetValue(std::clamp(NumberIn(Text2), std::int32_t{-32768}, std::int32_t{32767}));
 }
 
@@ -340,13 +399,10 @@ void Form1::VScroll1_Change()
 
 // ---- History list menu ----
 
-void Form1::List1_MouseUp(int button, int /*shift*/, float x, float y)
+void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
 {
-    // The menu deletes the newest draw: it is not offered over another one,
-    // where choosing it would delete a draw the user did not point at.
-    const int under = List1->ItemAt(x, y);
-    if (under != -1 && under != List1->ListCount() - 1)
-        return;
+    // The selection, not the row under the pointer, says what the menu
+    // deletes: the right button never moves it, and it is the newest draw.
     ShowDeleteMenu(button);
 }
 
@@ -376,9 +432,8 @@ RecordAt Form1::HistoryRecords() const
 {
     // A draw's text is made on demand, into one buffer: each view stays valid until the next call.
     return [this, text = std::make_shared<std::string>()](std::int32_t i) {
-        const DrawNumbers& draw = draws_[std::size_t(i)];
-        if (IsDraw(draw))
-            AssignDrawRecord(*text, i + 1, draw);
+        if (List1->MadeBySource(i))
+            AssignDrawRecord(*text, i + 1, draws_[std::size_t(i)]);
         else
             *text = List1->List(i);
         return std::string_view(*text);
@@ -401,8 +456,9 @@ QString Form1::HistoryPath() const
 QString Form1::PathToRead(const QString& name) const
 {
     const QString own = storage::PathIn(app_.folder, name);
-    if (app_.seedFolder.isEmpty() || storage::IsOrdinaryFile(own))
-        return own;
+    const storage::EntryKind kind = storage::EntryAt(own);
+    if (app_.seedFolder.isEmpty() || (kind != storage::EntryKind::None && kind != storage::EntryKind::Folder))
+        return own; // a link or a special file there is refused by the reader, never passed over
     const QString seed = storage::PathIn(app_.seedFolder, name);
     return storage::IsOrdinaryFile(seed) ? seed : own;
 }
@@ -459,22 +515,25 @@ bool Form1::LoadHistory()
             named << QString::number(history.notDraws[i]);
         const QString more = history.notDraws.size() > kNamed ? QStringLiteral("など") : QString();
         MsgBox(nullptr,
-               QStringLiteral("データファイル「%1」に、抽せん結果の形（01〜43 の異なる 6 つの数を小さい順に"
-                              "2 けたで並べたもの）でない行が %2 行あります（%3 行目%4）。\n\n"
+               QStringLiteral("データファイル「%1」に、\n"
+                              "集計できない行が %2 行あります（%3 行目%4）。\n"
+                              "集計するには、行の 1〜2、4〜5、7〜8、10〜11、13〜14、16〜17 文字目の\n"
+                              "6 か所がそれぞれ 1〜43 の数でなければなりません。\n\n"
                               "これらの行は集計に含めず、そのまま残します。")
                    .arg(QDir::toNativeSeparators(path))
                    .arg(history.notDraws.size())
                    .arg(named.join(QStringLiteral("、")), more),
                kOkOnly | kExclamation, app_.title);
     }
-    // Only a line that is not a draw keeps a text of its own; a draw's is
-    // made from its numbers when shown (the item source), byte for byte the same.
+    // Only a line that is not in the tool's own form keeps a text of its own;
+    // a draw's is made from its numbers when shown (the item source), byte
+    // for byte the same.
     draws_ = std::move(history.draws);
     std::vector<std::pair<int, std::string>> ownTexts;
-    auto other = history.otherLines.begin();
-    for (std::size_t i = 0; i < draws_.size(); ++i)
-        if (!IsDraw(draws_[i]))
-            ownTexts.emplace_back(int(i), MakeDrawRecord(int(i + 1), *other++));
+    for (std::size_t i = 0; i < history.otherRows.size(); ++i) {
+        const int row = int(history.otherRows[i]);
+        ownTexts.emplace_back(row, MakeDrawRecord(row + 1, history.otherLines[i]));
+    }
     // The file's bytes go before the list grows: with them gone a long
     // history's start needs about half the memory at its peak.
     loaded.value = {};
@@ -487,46 +546,79 @@ bool Form1::LoadHistory()
 
 void Form1::RecoverInterruptedSave(const QString& name)
 {
-    std::vector<storage::StrayFile> strays = storage::FindStrays(app_.folder, name);
-    // The newest finished one is offered; the others are older or doubtful.
-    const auto offered = std::find_if(strays.begin(), strays.end(), [](const auto& s) { return s.complete; });
-    int answer = kNo;
-    if (offered != strays.end()) {
-        const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
-        answer = MsgBox(nullptr,
-                        QStringLiteral("前回「%1」の保存が最後の段階で中断され、保存し終えた新しい内容が一時ファイル"
-                                       "「%2」に残っています。\n\n"
-                                       "はい: 新しい内容を使います。元のファイルは「%3」として残します。\n"
-                                       "いいえ: 新しい内容を捨て、元のファイルを使います。\n"
-                                       "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。")
-                            .arg(path, QDir::toNativeSeparators(offered->path), storage::ReplacedFileName(name)),
-                        kYesNoCancel | kQuestion, app_.title);
-        if (answer == kYes) {
-            const storage::Result<> used = storage::UseStray(app_.folder, name, offered->path);
-            if (used.Ok()) {
-                replacedFiles_ << storage::PathIn(app_.folder, storage::ReplacedFileName(name));
-            } else {
-                MsgBox(nullptr,
-                       QStringLiteral("一時ファイル「%1」を使えませんでした。\n理由: %2\n\n元のファイルを使います。")
-                           .arg(QDir::toNativeSeparators(offered->path), used.reason),
-                       kOkOnly | kExclamation, app_.title);
-                answer = kCancel; // both stay for the next start
-            }
+    using storage::Standing;
+    QString offered;
+    storage::LeftoverFacts facts;
+    for (const storage::Leftover& leftover : storage::FindLeftovers(app_.folder, name)) {
+        if (!leftover.complete) {
+            QFile::remove(leftover.path); // it may stop anywhere: never used
+            continue;
         }
+        const storage::Result<storage::LeftoverFacts> weighed = storage::WeighLeftover(app_.folder, name,
+                                                                                       leftover.path);
+        if (weighed.outcome != storage::Outcome::Done)
+            continue; // unreadable here: left as it is
+        if (weighed.value.standing == Standing::Superseded) {
+            QFile::remove(leftover.path);
+        } else if (weighed.value.standing == Standing::Newer && offered.isEmpty()) {
+            offered = leftover.path; // the newest
+            facts = weighed.value;
+        }
+        // An older one that holds what the file lacks stays for the user to look at.
     }
-    const QString keep = answer == kCancel ? offered->path : QString(); // Cancel is only answered to an offer
-    for (const storage::StrayFile& stray : strays) {
-        if (stray.path != keep && QFile::exists(stray.path))
-            QFile::remove(stray.path);
+    if (offered.isEmpty())
+        return;
+
+    const bool history = name == storage::kHistoryFileName;
+    const auto state = [history](const QDateTime& saved, qint64 lines) {
+        if (saved.isNull())
+            return QStringLiteral("ありません");
+        const QString time = saved.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        return history ? QStringLiteral("%1 に保存、%2 回分の抽せん結果").arg(time).arg(lines)
+                       : QStringLiteral("%1 に保存").arg(time);
+    };
+    const QString path = QDir::toNativeSeparators(storage::PathIn(app_.folder, name));
+    const QString kept = QDir::toNativeSeparators(storage::KeptCopyPath(app_.folder, name));
+    QString text = QStringLiteral("前回「%1」の保存が最後の段階で中断され、\n"
+                                  "保存し終えた内容が一時ファイル「%2」に残っています。\n\n"
+                                  "一時ファイル: %3\nいまのファイル: %4\n"
+                                  "一時ファイルのほうが新しく保存されています。")
+                       .arg(path, QDir::toNativeSeparators(offered), state(facts.leftoverSaved, facts.leftoverLines),
+                            state(facts.fileSaved, facts.fileLines));
+    if (!facts.losesNothing)
+        text += QStringLiteral("\nただし、いまのファイルには一時ファイルにない抽せん結果があります。");
+    text += facts.fileSaved.isNull() ? QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n")
+                                     : QStringLiteral("\n\nはい: 一時ファイルの内容を使います。\n"
+                                                      "　　　いまのファイルは「%1」として残します。\n")
+                                           .arg(kept);
+    text += QStringLiteral("いいえ: 一時ファイルを捨て、いまのファイルを使います。\n"
+                           "キャンセル: 今回はどちらも変えず、次の起動でもう一度尋ねます。");
+    // Enter takes the leftover only where that keeps every line of the file;
+    // else it changes nothing.
+    const int answer = MsgBox(nullptr, text, kYesNoCancel | kQuestion | (facts.losesNothing ? 0 : kDefaultButton3),
+                              app_.title);
+    if (answer == kNo) {
+        QFile::remove(offered);
+    } else if (answer == kYes) {
+        const storage::Result<storage::KeptCopy> used = storage::UseLeftover(app_.folder, name, offered);
+        if (used.outcome == storage::Outcome::Done) {
+            keptFiles_.push_back({used.value.name, used.value.path, used.value.bytes});
+        } else {
+            MsgBox(nullptr,
+                   QStringLiteral("一時ファイル「%1」を使えませんでした。\n理由: %2\n\n元のファイルを使います。")
+                       .arg(QDir::toNativeSeparators(offered), used.reason),
+                   kOkOnly | kExclamation, app_.title); // both stay for the next start
+        }
     }
 }
 
-// The user has had the recovered file for a whole run: the one it replaced goes.
+// A kept copy goes once the file holds every line it held; one that holds
+// more stays for the user.
 void Form1::ForgetReplacedFiles()
 {
-    for (const QString& path : std::as_const(replacedFiles_))
-        QFile::remove(path);
-    replacedFiles_.clear();
+    for (const KeptFile& kept : keptFiles_)
+        storage::ForgetKeptCopy(app_.folder, {kept.name, kept.path, kept.bytes});
+    keptFiles_.clear();
 }
 
 bool Form1::SaveHistory(QString* error)

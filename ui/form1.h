@@ -16,11 +16,16 @@
 // moves the bars (DrawGraph, core/chart). The files are read in Form_Load
 // and written in Form_Unload (storage/).
 
+#include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
+#include <map>
+#include <vector>
 
 #include "core/history.h"
 #include "core/tally.h"
@@ -140,9 +145,17 @@ private:
     static void InstallAccessibleFactory();
     void NameControlsForAccessibility();
     void AnnounceTally();
+    // Tooltips on the boxes and the list, the empty list's hint, and why a
+    // number was refused (form1_access.cpp).
+    void DescribeControls();
+    void TellRefused(int index, std::int32_t number, int heldBy);
 
     // The first-start placement: centred, 128 twips above the middle.
     void CentreWindow();
+
+    // The count labels' font for a count of that many digits: their own
+    // where it fits the column, else one narrowed to fit (made once).
+    const QFont& CountFont(int digits);
 
     // The files.
     bool SaveFiles(bool mayTell);
@@ -155,18 +168,32 @@ private:
     QString HistoryPath() const;
     QString PathToRead(const QString& name) const;
     // A save of the named file that was cut short left a temporary file:
-    // offer a finished one, remove a doubtful one.
+    // offer a finished one that is newer than the file, remove one the file
+    // holds or one that may be cut short.
     void RecoverInterruptedSave(const QString& name);
     void ForgetReplacedFiles();
 
     AppInfo app_;
-    // The parsed draw of every item of List1, in step with it: the recount
-    // reads these, not the texts.
+    // What the tally reads of every item of List1 (TallyNumbersOf), in step
+    // with it: the recount reads these, not the texts.
     std::vector<DrawNumbers> draws_;
-    QStringList replacedFiles_;                     // kept until the user has seen the recovered file
+    // The files that recovered leftovers replaced, kept as copies until the
+    // files hold every line they held.
+    struct KeptFile {
+        QString name;
+        QString path;
+        QByteArray bytes;
+    };
+    std::vector<KeptFile> keptFiles_;
     bool loading_ = true;                           // Load has not finished: the files are only partly read
     std::array<QString, kHighestNumber> announced_; // the column texts last told to assistive technology
+    QFont countFont_;                               // the count labels' own font
+    QChar widestDigit_;                             // in that font
+    int countDigitsThatFit_ = 0;                    // in a column, in that font
+    std::map<int, QFont> narrowCountFonts_;         // by number of digits
     QString announcedStatus_;
+    bool countChanging_ = false; // the tally-count box or its spinner asked for the tally
+    QTimer announceSettled_;     // the chart is told once the count has settled
 };
 
 } // namespace kivora

@@ -6,6 +6,7 @@
 
 #include "core/chart.h"
 #include "core/column_facts.h"
+#include "core/runtime.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -20,6 +21,9 @@ using namespace toolkit;
 namespace {
 
 const QString kChartName = QStringLiteral("出現回数のグラフ");
+// A held spinner arrow repeats every 50 ms; a pause longer than a few
+// steps is the count the user stopped at.
+constexpr int kCountSettledMs = 400;
 
 // The strip of chart column k, in pixels of the window: from the status
 // line's lower edge down to the panel's bottom border, one pitch wide,
@@ -187,6 +191,9 @@ void Form1::InstallAccessibleFactory()
 
 void Form1::NameControlsForAccessibility()
 {
+    announceSettled_.setSingleShot(true);
+    announceSettled_.setInterval(kCountSettledMs);
+    connect(&announceSettled_, &QTimer::timeout, this, &Form1::AnnounceTally);
     for (int i = 0; i < kNumbersPerDraw; ++i)
         Text1[i]->SetAccessibleName(QStringLiteral("%1番目の数字").arg(i + 1),
                                     QStringLiteral("1から43までの数字を2桁で入力"));
@@ -199,12 +206,49 @@ void Form1::NameControlsForAccessibility()
                                             "Ctrl+V で抽選結果を貼り付けて取り込めます"));
 }
 
+void Form1::DescribeControls()
+{
+    const QString numberTip = QStringLiteral("%1番目の数字: 1〜43 を 2 けたで入力します (7 は 07)。\n"
+                                             "1 けたのときは Enter か Tab で確定します。\n"
+                                             "1〜43 の外の数字と、ほかの欄と同じ数字は入りません。");
+    for (int i = 0; i < kNumbersPerDraw; ++i)
+        Text1[i]->SetToolTipText(numberTip.arg(i + 1));
+    const QString countTip = QStringLiteral("グラフに集計する最新の抽選の回数 (0〜9999) です。\n"
+                                            "右端の矢印かマウスのホイールで 1 ずつ変えられます。");
+    Text2->SetToolTipText(countTip + QStringLiteral("\nEnter で 1番目の数字の欄へ移ります。"));
+    VScroll1->SetToolTipText(countTip);
+    List1->SetToolTipText(QStringLiteral("抽選の履歴です (古い順、最後が最新の回)。\n"
+                                         "Ctrl+V か Shift+Insert: コピーした抽選結果を貼り付けて追加\n"
+                                         "テキストや CSV のファイルをウィンドウにドロップ: 追加\n"
+                                         "最新の回を選んで右クリックか Alt: 削除"));
+    List1->SetPlaceholderText(QStringLiteral("まだ履歴がありません。\n"
+                                             "数字を入力して追加するか、\n"
+                                             "Ctrl+V で貼り付けるか、\n"
+                                             "ファイルをドロップします。"));
+}
+
+// A number the row refused empties its box; the note under it says why.
+void Form1::TellRefused(int index, std::int32_t number, int heldBy)
+{
+    const QString typed = QString::fromStdString(FormatTwoDigits(number));
+    Text1[index]->ShowNote(heldBy < 0 ? QStringLiteral("%1 は 1〜43 の範囲外です").arg(typed)
+                                      : QStringLiteral("%1 は %2番目の欄に入っています").arg(typed).arg(heldBy + 1));
+}
+
 void Form1::AnnounceTally()
 {
     // Told only while assistive technology listens; the first tally it
     // hears then tells every text that differs from what it last heard.
     if (!QAccessible::isActive())
         return;
+    // A count typed or stepped is heard as the box's or the spinner's own
+    // change; the status line and the chart follow once the count has
+    // settled, not with every step of a held arrow.
+    if (countChanging_) {
+        announceSettled_.start();
+        return;
+    }
+    announceSettled_.stop();
     const QString status = LabSta->Caption().trimmed();
     if (status != announcedStatus_) {
         announcedStatus_ = status;

@@ -99,7 +99,7 @@ void Form1::CreateControls()
 
     Text2 = Named(new TextBox(this), QStringLiteral("Text2"));
     Text2->Move(437, 61, 57, 24);
-    Text2->SetFont(MakeFont(kUiGothic, 12));
+    Text2->SetFont(MakeDigitsFont(kUiGothic, 12));
     Text2->SetMaxLength(4);
     Text2->SetDigitsOnly(true);
     Text2->SetTextMargins(0, 16); // the spinner covers the right end
@@ -120,7 +120,7 @@ void Form1::CreateControls()
     for (int i = kNumbersPerDraw - 1; i >= 0; --i) {
         Text1[i] = Named(new TextBox(this), QStringLiteral("Text1_%1").arg(i));
         Text1[i]->Move(8 + 40 * i, 8, 41, 42);
-        Text1[i]->SetFont(MakeFont(kUiGothic, 24, /*bold=*/true));
+        Text1[i]->SetFont(MakeDigitsFont(kUiGothic, 24, /*bold=*/true));
         Text1[i]->SetCentred(true);
         Text1[i]->SetTextMargins(-1, -1); // two bold digits need the whole width
         Text1[i]->SetMaxLength(2);
@@ -140,6 +140,7 @@ void Form1::CreateControls()
     LabSta->SetBorderStyle(1);
 
     auto* count = PlainLabel(this, QRect(10, 368, 24, 15), QString(), QStringLiteral("LabTotal_0"));
+    count->SetFont(MakeDigitsFont(kUiGothic, 9));
     count->SetAlignment(2);
     count->SetBackStyle(0);
     count->SetForeColor(kBlack);
@@ -151,6 +152,7 @@ void Form1::CreateControls()
     LabLogo->SetBackStyle(0);
 
     auto* number = PlainLabel(this, QRect(16, 393, 12, 12), QStringLiteral("01"), QStringLiteral("LabNo_0"));
+    number->SetFont(MakeDigitsFont(kUiGothic, 9));
     number->SetBackStyle(0);
     number->SetForeColor(kBlack);
     number->SetAutoSize(true);
@@ -213,6 +215,7 @@ void Form1::ConnectHandlers()
     mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
     SetOLEDropMode(1);
     NameControlsForAccessibility();
+    DescribeControls();
 }
 
 } // namespace kivora

@@ -5,15 +5,19 @@
 #include "ui/form1.h"
 
 #include "storage/draw_import.h"
+#include "storage/file_io.h"
 #include "storage/history_csv.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <string_view>
 
 namespace kivora {
 
@@ -34,7 +38,10 @@ QString RefusedLinesText(const std::vector<storage::RefusedLine>& refused)
     const std::size_t shown = std::min(refused.size(), std::size_t(kRefusedLinesShown));
     for (std::size_t i = 0; i < shown; ++i) {
         const storage::RefusedLine& line = refused[i];
-        text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), line.reason);
+        // The reason stays together where the box is too narrow for the line ("(1 回分は 6 個)").
+        QString reason = line.reason;
+        reason.replace(QLatin1Char(' '), QChar(0x00A0));
+        text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), reason);
     }
     if (refused.size() > shown)
         text += QStringLiteral("\n  ほか %1 行").arg(refused.size() - shown);
@@ -47,6 +54,45 @@ QString FolderOr(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+// "kivora-chart-2026-12-25.png": a save made every week keeps the earlier ones.
+QString DatedFileName(const QString& stem, const QString& suffix)
+{
+    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
+}
+
+// A picture, an archive, a document or a program dropped by mistake: its
+// first bytes name its format, and its bytes are no lines to show.
+bool IsKnownBinaryFile(QByteArrayView head)
+{
+    using namespace std::string_view_literals;
+    // Pictures (PNG, JPEG, GIF, BMP, TIFF), documents (PDF; ZIP, which the
+    // files of office suites are; the older office files), archives (gzip,
+    // 7-Zip, RAR), programs (ELF, Windows) and a database (SQLite).
+    static constexpr std::string_view kSignatures[] = {
+        "\x89PNG\r\n\x1a\n"sv,
+        "\xff\xd8\xff"sv,
+        "GIF87a"sv,
+        "GIF89a"sv,
+        "BM"sv,
+        "II*\0"sv,
+        "MM\0*"sv,
+        "%PDF-"sv,
+        "PK\x03\x04"sv,
+        "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv,
+        "\x1f\x8b"sv,
+        "7z\xbc\xaf\x27\x1c"sv,
+        "Rar!\x1a\x07"sv,
+        "\x7f\x45LF"sv,
+        "MZ"sv,
+        "SQLite format 3\0"sv,
+    };
+    for (const std::string_view signature : kSignatures)
+        if (head.startsWith(QByteArrayView(signature.data(), qsizetype(signature.size()))))
+            return true;
+    // RIFF (WebP, WAV, AVI) and the ISO media files (MP4, HEIC) name their kind a few bytes in.
+    return head.startsWith("RIFF") || (head.size() >= 8 && head.sliced(4).startsWith("ftyp"));
 }
 
 } // namespace
@@ -78,6 +124,8 @@ void Form1::Form_OLEDragDrop(const QStringList& paths)
         reason = QStringLiteral("抽選結果のファイルとしては大きすぎます (%1 MB まで)").arg(kLargestDroppedFile >> 20);
     else if (bytes = file.readAll(); file.error() != QFileDevice::NoError)
         reason = file.errorString();
+    else if (IsKnownBinaryFile(bytes))
+        reason = QStringLiteral("テキストファイルではありません");
     if (!reason.isEmpty()) {
         MsgBox(this,
                QStringLiteral("ファイル「%1」を読み込めませんでした。\n理由: %2")
@@ -100,7 +148,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     const std::vector<storage::Draw> offered = storage::DrawsToOffer(count, HistoryRecords(), read.draws);
     if (offered.empty()) {
         MsgBox(this,
-               QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。追加するものはありません。")
+               QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。\n追加するものはありません。")
                        .arg(read.draws.size())
                    + refused,
                kOkOnly, app_.title);
@@ -149,24 +197,22 @@ QImage Form1::ChartImage()
 void Form1::SaveChartPicture()
 {
     const QImage picture = ChartImage();
-    const QString path = SaveFileName(this, QStringLiteral("グラフを画像として保存"),
-                                      FolderOr(QStandardPaths::PicturesLocation), QStringLiteral("kivora-chart.png"),
-                                      QStringLiteral("PNG 画像 (*.png)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("グラフを画像として保存"), FolderOr(QStandardPaths::PicturesLocation),
+        DatedFileName(QStringLiteral("kivora-chart"), QStringLiteral("png")), QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
+    // Made in memory and written as the history is: the old picture stays
+    // whole unless every byte of the new one reached the disk.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            reason = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = file.errorString();
-        }
-    }
+    if (!writer.write(picture))
+        reason = writer.errorString();
+    else
+        reason = storage::WriteWholeFile(path, png).reason;
     if (!reason.isEmpty())
         MsgBox(
             this,
@@ -181,9 +227,9 @@ void Form1::CopyChartPicture()
 
 void Form1::SaveHistoryCsv()
 {
-    const QString path = SaveFileName(this, QStringLiteral("履歴を CSV で保存"),
-                                      FolderOr(QStandardPaths::DocumentsLocation), QStringLiteral("kivora-history.csv"),
-                                      QStringLiteral("CSV ファイル (*.csv)"));
+    const QString path = SaveFileName(
+        this, QStringLiteral("履歴を CSV で保存"), FolderOr(QStandardPaths::DocumentsLocation),
+        DatedFileName(QStringLiteral("kivora-history"), QStringLiteral("csv")), QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;
     const storage::Result<> written = storage::WriteHistoryCsv(path, List1->ListCount(), HistoryRecords());

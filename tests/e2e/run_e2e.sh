@@ -44,12 +44,7 @@ trap 'exit 130' INT TERM # so that the cleanup runs when CTest gives up on us
 
 fail() {
   echo "FAIL: $*" >&2
-  shot "failure" || true
-  local f
-  for f in "$work"/*.log; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
+  fail_end
 }
 
 start_x "${KIVORA_TEST_DISPLAY:-}" # a fixed display number when given, else the first free one
@@ -74,16 +69,16 @@ start_program() {
 
 # The five visible rows of List1 in the last grab: S selected, t a record,
 # - empty. A selected row is highlighted at its right end, where no record's
-# text reaches; a record's text lifts the row's mean brightness above the
-# dark grey background's 0.25.
+# text reaches; a record's text is white, where the empty list's hint is
+# dimmed grey: more than 2% of the row's pixels near white make a record.
 list_rows() {
   local r out="" y c mean
   for ((r = 0; r < 5; r++)); do
     y=$((9 + 15 * r))
     c=$(colours "682,$((y + 7))")
     if [ "${c// /}" != 404040 ]; then out+=S; continue; fi
-    mean=$(convert "$work/grab.png" -crop "170x15+506+$y" +repage -colorspace gray -format '%[fx:mean]' info:)
-    awk -v m="$mean" 'BEGIN { exit !(m > 0.30) }' && out+=t || out+=-
+    mean=$(convert "$work/grab.png" -crop "170x15+506+$y" +repage -colorspace gray -threshold 85% -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.02) }' && out+=t || out+=-
   done
   echo "$out"
 }
@@ -205,8 +200,9 @@ expect_settings "$dir/kvr.ini" 14 "scenario 1"
 log "scenario 1 passed"
 
 # =====================================================================
-# 2. A new user in an empty folder: a second start ends at once and touches
-#    nothing; closing without changes asks nothing and writes only kvr.ini.
+# 2. A new user in an empty folder: the window minimised, a second start
+#    brings it back, active, ends at once and touches nothing; closing
+#    without changes asks nothing and writes only kvr.ini.
 # =====================================================================
 log "scenario 2: second start, close without changes"
 dir=$(new_folder two)
@@ -216,6 +212,10 @@ find_main
 wait_chart "empty folder at start"
 shot new_user_start
 before=$(folder_listing "$dir")
+iconic() { xprop -id "$main" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+shown_again() { ! iconic && window_active; }
+xdotool windowminimize "$main"
+wait_for 5 "the window to be minimised" iconic
 
 t0=$(now_ms)
 rc=0
@@ -226,6 +226,9 @@ log "second start ended with status $rc after $second_ms ms"
 [ "$rc" = 0 ] || fail "the second start ended with status $rc"
 ((second_ms < 3000)) || fail "the second start took $second_ms ms to end"
 kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended when the second started"
+wait_for 5 "the minimised window to come back, active, after the second start" shown_again
+wait_chart "the window back after the second start" # grabbed where it stood before
+shot shown_by_second_start
 [ "$(folder_listing "$dir")" = "$before" ] || fail "the second start changed the folder: $(folder_listing "$dir")"
 
 close_unchanged # no question may come: the program ends by itself
@@ -287,5 +290,33 @@ close_saving
 expect_file "$dir/kvr.dat" "$expected_dat" "scenario 3"
 expect_settings "$dir/kvr.ini" 15 "scenario 3"
 log "scenario 3 passed"
+
+# =====================================================================
+# 4. Positions saved where the window cannot be reached: closed at 1190,640
+#    on a 1920 x 1080 screen, it comes back only as far as needed to show
+#    all of it; with the frame at -20, 20 rows above the screen, it stays
+#    where it was saved if a row of its title bar shows, else it comes down
+#    into view (openbox's title bar and border are 20 rows deep).
+# =====================================================================
+log "scenario 4: saved positions off the screen"
+for saved in 17850,9600 709.5,-300; do
+  dir=$(new_folder "four_${saved%%,*}")
+  printf '0,%s,15,7,FF8080\r\n' "$saved" >"$dir/kvr.ini"
+  start_program "$dir"
+  find_main
+  shot "saved_at_${saved%%,*}"
+  if [ "$saved" = 17850,9600 ]; then
+    want="$((1024 - outer_w)),$((768 - outer_h))"
+  elif ((oy - fy > 20)); then
+    want=47,-20
+  else
+    want=47,0
+  fi
+  [ "$fx,$fy" = "$want" ] ||
+    fail "scenario 4: the ${outer_w}x${outer_h} frame saved at $saved twips stands at $fx,$fy, not at $want"
+  close_unchanged
+  expect_settings "$dir/kvr.ini" 15 "scenario 4, saved at $saved"
+done
+log "scenario 4 passed"
 
 log "all scenarios passed; screenshots in $shots"

@@ -1,7 +1,8 @@
 # Shared by the window tests that drive the program on a real X server
 # (run_e2e.sh, tests/install/run_install_test.sh). Sourced, not run.
 #
-# The caller defines fail <message> (ends the test) and sets:
+# The caller defines fail <message> (ends the test; fail_end below does the
+# common part) and sets:
 #   work     a scratch folder (grab.png lands there)
 #   shots    a folder for screenshots kept for a person to look at
 #   pids     an array; every process started here is added to it
@@ -19,6 +20,16 @@ stop() { # pid...: TERM, a short grace, then KILL
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+}
+
+# fail_end: a screenshot of the failure and the tail of every log, then exit 1.
+fail_end() {
+  shot failure 2>/dev/null || true
+  local f
+  for f in "$work"/*.log; do
+    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
 }
 
 stop_all() { # every process in pids, newest first
@@ -76,10 +87,11 @@ start_x() {
 
 # Visible top-level windows of the program, one "id override-redirect" per line.
 # --all: xdotool matches any one of the conditions otherwise, so another
-# program's window of the same class would count.
+# program's window of the same class would count. app_class: the windows'
+# class, if not kivora's (Wine names them after the .exe).
 program_windows() {
   local id
-  for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --class '^kivora$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --class "${app_class:-^kivora\$}" 2>/dev/null); do
     if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
       echo "$id yes"
     else
@@ -98,13 +110,20 @@ has_other_window() { [ -n "$(other_window "$1")" ]; }
 frame_known() { xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
 window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 
-# find_main: waits for the window of app_pid; sets main, ox/oy (client origin
-# on the screen) and fx/fy (outer frame origin). xwininfo, not xdotool's
-# geometry, which counts a reparenting window manager's frame twice.
+# find_main: waits for the window of app_pid (window_timeout seconds, 10
+# unless set); sets main, ox/oy (client origin on the screen) and fx/fy
+# (outer frame origin). xwininfo, not xdotool's geometry, which counts a
+# reparenting window manager's frame twice.
 find_main() {
   local found info extents el er et eb w h
-  found=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) ||
-    fail "no window titled Kivora appeared"
+  local deadline=$(($(now_ms) + ${window_timeout:-10} * 1000))
+  # Polled, not xdotool's --sync: a window that goes while xdotool looks at it
+  # (Wine makes and drops some at start) ends that search with an X error.
+  until found=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Kivora$' 2>/dev/null) && [ -n "$found" ]; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
+    (($(now_ms) < deadline)) || fail "no window titled Kivora appeared within ${window_timeout:-10} s"
+    sleep 0.1
+  done
   main=${found%%$'\n'*}
   wait_for 5 "the window manager to frame the window" frame_known
   info=$(xwininfo -id "$main")
@@ -164,11 +183,13 @@ close_main() { # asks the window manager to close the window (its Alt+F4)
 
 # close_saving [screenshot name] [pid]: closes a window whose history changed;
 # the save question must come, and Return answers it: Yes, its default button.
+# A function named in on_question runs while the question (window $box) shows.
 close_saving() {
   close_main
   wait_for 5 "the save question" has_other_window no
   if [ -n "${1:-}" ]; then shot "$1"; fi
   box=$(other_window no)
+  if [ -n "${on_question:-}" ]; then "$on_question"; fi
   xdotool windowactivate "$box" 2>/dev/null || true
   wait_for 5 "the question to take the focus" box_active
   xdotool key Return

@@ -77,12 +77,7 @@ trap 'echo "FAIL: [$check] line $LINENO failed: $BASH_COMMAND" >&2' ERR
 
 fail() {
   echo "FAIL: [$check] $*" >&2
-  shot failure 2>/dev/null || true
-  local f
-  for f in "$work"/*.log; do
-    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
+  fail_end
 }
 pass() { log "ok: [$check] $*"; }
 
@@ -240,13 +235,53 @@ launch() {
   pids+=("$app_pid")
 }
 
-# The folder's entries with size and time. Not the folder's own time: a start
-# that finds another user's lock briefly makes QLockFile's .rmlock beside it.
+# The folder's entries with size and time. Not the folder's own time, which
+# the lock changes as it comes and goes.
 files_in() { folder_listing "$1" | grep -v '^\. '; }
+
+# told <what> <data folder> <text> <user> <folder to start in> [VAR=value...]
+# -- [argument...]: this start cannot run; it says why (the text) in a message
+# box and, the box answered, ends with status 1, touching nothing in the data
+# folder, and the program started last (app_pid, if any) runs on.
+told() {
+  local what=$1 folder=$2 text=$3 u=$4 cwd=$5 before said second t pid2 rc=0 told_box=""; shift 5
+  before=$(files_in "$folder")
+  said=$(grep -cF "$text" "$work/kivora-$u.log" 2>/dev/null || true)
+  as_user "$u" "$@"
+  (cd "$cwd" && umask "$run_umask" && exec "${cmd[@]}") </dev/null >>"$work/kivora-$u.log" 2>&1 &
+  second=$!
+  pids+=("$second")
+  for ((t = 0; t < 200; t++)); do
+    pid2=$(pgrep -P "$second" -x kivora || true)
+    if [ -n "$pid2" ]; then
+      told_box=$(xdotool search --all --onlyvisible --pid "$pid2" --name '^Kivora$' 2>/dev/null | head -n 1 || true)
+      [ -n "$told_box" ] && break
+    fi
+    kill -0 "$second" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$told_box" ] || fail "$what: the start showed no message box"
+  (($(grep -cF "$text" "$work/kivora-$u.log" || true) > ${said:-0})) || fail "$what: the start did not say \"$text\""
+  [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || fail "$what: the first program ended when the second started"
+  [ "$(files_in "$folder")" = "$before" ] ||
+    fail "$what: the start changed the data folder: $(files_in "$folder" | xargs)"
+  shot "told_${u}"
+  xdotool windowactivate --sync "$told_box" key Return 2>/dev/null || true
+  for ((t = 0; t < 100; t++)); do kill -0 "$second" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$second" 2>/dev/null && fail "$what: the start did not end once its message was answered"
+  wait "$second" || rc=$?
+  [ "$rc" = 1 ] || fail "$what: the start ended with status $rc, not 1"
+  log "$what: the start said why and ended with status 1"
+}
+
+# taken ...: as told, for a start beside another user's program, which it
+# cannot bring up.
+taken() { told "$1" "$2" "すでに起動している Kivora が使っています" "${@:3}"; }
 
 # refused <what> <data folder> <user> <folder to start in> [VAR=value...] --
 # [argument...]: while the program started last (app_pid) runs on the data
-# folder, this start must end at once, with status 0, touching nothing there.
+# folder, this start of the same user must end at once, with status 0,
+# touching nothing there (it brings that window up instead).
 refused() {
   local what=$1 folder=$2 u=$3 cwd=$4 before t0 ms rc=0; shift 4
   before=$(files_in "$folder")
@@ -358,7 +393,7 @@ find_main
 wait_chart "A on the shared folder"
 type_draw "$draw2"
 wait_chart "A's draw on the shared folder" "$draw2"
-refused "B beside A on the shared folder" "$shared" "$user_b" / -- --data-dir "$shared"
+taken "B beside A on the shared folder" "$shared" "$user_b" / -- --data-dir "$shared"
 close_saving "" "$job"
 expect_file "$shared/kvr.dat" "$(dat "$draw2")" "A's save to the shared folder"
 expect_no_lock "$shared" "A's close"
@@ -366,7 +401,7 @@ expect_no_lock "$shared" "A's close"
 launch "$user_b" / -- --data-dir "$shared"
 find_main
 wait_chart "B on the shared folder sees A's draw" "$draw2"
-refused "A beside B on the shared folder" "$shared" "$user_a" / -- --data-dir "$shared"
+taken "A beside B on the shared folder" "$shared" "$user_a" / -- --data-dir "$shared"
 type_draw "$draw3"
 wait_chart "B's draw on the shared folder" "$draw2" "$draw3"
 close_saving "" "$job"
@@ -386,6 +421,29 @@ wait_chart "B after A was killed on the shared folder" "$draw2" "$draw3"
 close_unchanged "$job"
 expect_no_lock "$shared" "B's close"
 pass "one program at a time on the shared folder, both users' draws kept, a killed user's lock taken over"
+
+# A member plants the lock's name: the other's start neither blocks on a
+# pipe nor reads /dev/zero without end nor writes through a link; it names
+# the planted file and leaves it, and what the link names, as they were.
+check="4a planted lock"
+notes=$(home_of "$user_a")/notes.txt
+printf 'A notes\n' >"$notes"
+chown "$user_a:" "$notes"
+chmod 600 "$notes"
+app_pid=""
+for plant in fifo zero link; do
+  case $plant in
+    fifo) runuser -u "$user_b" -- mkfifo "$shared/.kvr.lock" ;;
+    zero) runuser -u "$user_b" -- ln -s /dev/zero "$shared/.kvr.lock" ;;
+    link) runuser -u "$user_b" -- ln -s "$notes" "$shared/.kvr.lock" ;;
+  esac
+  told "A's start beside B's planted $plant" "$shared" "ロックファイル「$shared/.kvr.lock」が通常のファイルではありません" \
+    "$user_a" / -- --data-dir "$shared"
+  [ -L "$shared/.kvr.lock" ] || [ -p "$shared/.kvr.lock" ] || fail "the planted $plant is gone"
+  rm -f "$shared/.kvr.lock"
+done
+[ "$(cat "$notes")" = "A notes" ] && [ "$(stat -c %a "$notes")" = 600 ] || fail "A's notes changed: $(stat -c %a "$notes")"
+pass "a planted pipe or link under the lock's name is named and refused; A's notes untouched"
 
 # b) One user, with a different TMPDIR each, and with TMPDIR missing from two
 #    different current folders.

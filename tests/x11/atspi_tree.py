@@ -3,7 +3,8 @@
 
 atspi_tree.py <kivora program>: starts the program on a data folder of
 three draws, reads its accessible tree from the desktop and checks the
-named number boxes, the status line and the 43 chart items; exits 0 when
+named number boxes, the status line, the 43 chart items and the spinner's
+value (read and set); exits 0 when
 all hold, 1 with the differences, 77 when pyatspi is missing.
 """
 import os
@@ -67,6 +68,22 @@ def main():
             for k, expected in [(0, "01: 1回"), (4, "05: 2回"), (6, "07: 1回"), (42, "43: 0回")]:
                 if columns[k] != expected:
                     problems.append("chart item %d reads %r, not %r" % (k, columns[k], expected))
+            # The spinner's value is the tally count itself, and a value set through AT-SPI is one.
+            spinner = next((n for n in nodes if n.getRole() == pyatspi.ROLE_SCROLL_BAR), None)
+            if spinner is None:
+                problems.append("no scroll bar")
+            else:
+                value = spinner.queryValue()
+                if (value.currentValue, value.minimumValue, value.maximumValue) != (15, 0, 9999):
+                    problems.append("the spinner reads %s in %s..%s, not 15 in 0..9999"
+                                    % (value.currentValue, value.minimumValue, value.maximumValue))
+                value.currentValue = 20
+                text = next(n for n in nodes if n.getRole() == pyatspi.ROLE_TEXT and n.name == "集計回数")
+                end = time.time() + 5
+                while time.time() < end and text.queryText().getText(0, -1) != "20":
+                    time.sleep(0.1)
+                if text.queryText().getText(0, -1) != "20":
+                    problems.append("the spinner set to 20 leaves %r in the box" % text.queryText().getText(0, -1))
             for p in problems:
                 print("FAIL:", p)
             print("AT-SPI tree: %d nodes, chart items %s .. %s" % (len(nodes), columns[0], columns[-1]))

@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QValidator>
+#include <QWheelEvent>
 
 namespace kivora::toolkit {
 
@@ -179,6 +181,11 @@ void WindowedControl::SetAccessibleName(const QString& name, const QString& desc
     widget_->setAccessibleDescription(description);
 }
 
+void WindowedControl::SetToolTipText(const QString& text)
+{
+    widget_->setToolTip(text);
+}
+
 void WindowedControl::SetTabStop(bool tabStop)
 {
     widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
@@ -222,6 +229,13 @@ void TextBox::SetDigitsOnly(bool digitsOnly)
     digitsOnly_ = digitsOnly;
 }
 
+void TextBox::ShowNote(const QString& text)
+{
+    constexpr int kNoteMs = 4000;
+    note_ = text;
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this, QRect(), kNoteMs);
+}
+
 bool TextBox::RoomForOneMore() const
 {
     return maxLength_ <= 0 || text().size() - selectedText().size() < maxLength_;
@@ -229,6 +243,10 @@ bool TextBox::RoomForOneMore() const
 
 void TextBox::keyPressEvent(QKeyEvent* event)
 {
+    // The next key is the user's answer to the note.
+    if (!note_.isEmpty() && QToolTip::isVisible() && QToolTip::text() == note_)
+        QToolTip::hideText();
+    note_.clear();
     QPointer<QLineEdit> self(this);
     if (KeyDown)
         KeyDown(KeyCodeOf(event->key()), ShiftOf(event->modifiers()));
@@ -308,6 +326,7 @@ VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), Wind
     // but today's desktops lead users to expect the wheel.
     setSingleStep(1);
     setPageStep(1);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { StepTheOtherWay(action); });
     connect(this, &QScrollBar::valueChanged, this, [this] {
         if (Change)
             Change();
@@ -316,28 +335,40 @@ VScrollBar::VScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent), Wind
 
 void VScrollBar::SetRange(int min, int max)
 {
-    const int value = Value();
-    min_ = min;
-    max_ = max;
-    setRange(0, std::abs(max - min));
-    SetValue(value);
+    greaterAtTop_ = min > max;
+    setInvertedAppearance(greaterAtTop_); // the handle stands nearer the end of its value
+    setRange(std::min(min, max), std::max(min, max));
 }
 
-int VScrollBar::ToQt(int value) const
+// Qt's bar steps toward its top by lowering the value; here the top is the
+// greater end. A dragged handle (SliderMove) is already where it is drawn.
+void VScrollBar::StepTheOtherWay(int action)
 {
-    return min_ <= max_ ? value - min_ : min_ - value;
+    if (!greaterAtTop_)
+        return;
+    switch (action) {
+    case SliderSingleStepAdd: setSliderPosition(value() - singleStep()); break;
+    case SliderSingleStepSub: setSliderPosition(value() + singleStep()); break;
+    case SliderPageStepAdd: setSliderPosition(value() - pageStep()); break;
+    case SliderPageStepSub: setSliderPosition(value() + pageStep()); break;
+    case SliderToMinimum: setSliderPosition(maximum()); break;
+    case SliderToMaximum: setSliderPosition(minimum()); break;
+    default: break;
+    }
 }
 
-int VScrollBar::Value() const
+void VScrollBar::wheelEvent(QWheelEvent* event)
 {
-    return min_ <= max_ ? min_ + value() : min_ - value();
-}
-
-void VScrollBar::SetValue(int value)
-{
-    const int low = std::min(min_, max_);
-    const int high = std::max(min_, max_);
-    setValue(ToQt(std::clamp(value, low, high)));
+    if (!greaterAtTop_) {
+        QScrollBar::wheelEvent(event);
+        return;
+    }
+    // Turned up, the wheel raises the value, as the upper arrow does.
+    QWheelEvent turned(event->position(), event->globalPosition(), -event->pixelDelta(), -event->angleDelta(),
+                       event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source(),
+                       event->pointingDevice());
+    QScrollBar::wheelEvent(&turned);
+    event->setAccepted(turned.isAccepted());
 }
 
 void VScrollBar::paintEvent(QPaintEvent* event)
@@ -370,6 +401,17 @@ public:
     static Item Hold(std::string text)
     {
         return text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+    }
+    // What a row shows of its text: the start of one far longer than any
+    // row (a damaged history line of megabytes), which the text layout
+    // would not draw at all, cut where a character starts.
+    static QString Shown(const std::string& text)
+    {
+        constexpr std::size_t kLongestShown = 8192; // bytes: more than the widest screen shows
+        std::size_t size = std::min(text.size(), kLongestShown);
+        while (size < text.size() && size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+            --size;
+        return QString::fromUtf8(text.data(), qsizetype(size));
     }
     std::string Text(int row) const
     {
@@ -424,8 +466,10 @@ public:
     {
         if (!index.isValid() || index.row() >= int(items.size()))
             return {};
-        if (role == Qt::DisplayRole)
-            return QString::fromStdString(Text(index.row()));
+        if (role == Qt::DisplayRole) {
+            const Item& item = items[std::size_t(index.row())];
+            return item ? Shown(*item) : Shown(source ? source(index.row()) : std::string());
+        }
         if (role == Qt::SizeHintRole && rowHeight > 0)
             return QSize(1, rowHeight);
         return {};
@@ -516,6 +560,11 @@ void ListBox::SetList(int index, std::string item)
     model_->Set(index, std::move(item));
 }
 
+bool ListBox::MadeBySource(int index) const
+{
+    return !model_->items.at(std::size_t(index));
+}
+
 int ListBox::ListIndex() const
 {
     const QModelIndexList rows = selectionModel()->selectedIndexes();
@@ -533,12 +582,6 @@ void ListBox::SetListIndex(int index)
     scrollTo(item);
 }
 
-int ListBox::ItemAt(float x, float y) const
-{
-    const QModelIndex item = indexAt(QPoint(int(x), int(y)));
-    return item.isValid() ? item.row() : -1;
-}
-
 void ListBox::SetRowHeight(int pixels)
 {
     model_->rowHeight = pixels;
@@ -548,6 +591,38 @@ void ListBox::SetFlatBorder()
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
+}
+
+void ListBox::SetPlaceholderText(const QString& text)
+{
+    const bool connected = !placeholder_.isEmpty();
+    placeholder_ = text;
+    viewport()->update();
+    if (connected)
+        return;
+    // The hint comes and goes as the list empties and fills; rows repaint only themselves.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (ListCount() == last - first + 1)
+            viewport()->update();
+    });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (ListCount() == 0)
+            viewport()->update();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ListBox::paintEvent(QPaintEvent* event)
+{
+    FixedRowView::paintEvent(event);
+    if (placeholder_.isEmpty() || ListCount() > 0)
+        return;
+    QPainter painter(viewport());
+    QColor dimmed = palette().color(QPalette::Text);
+    dimmed.setAlphaF(0.55f);
+    painter.setPen(dimmed);
+    painter.setFont(window()->font());
+    painter.drawText(viewport()->rect().adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, placeholder_);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event)

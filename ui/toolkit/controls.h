@@ -61,6 +61,8 @@ public:
     // What assistive technology reads for the control (a screen reader's name
     // and, where it helps, a longer description).
     void SetAccessibleName(const QString& name, const QString& description = QString());
+    // Shown when the pointer rests on the control.
+    void SetToolTipText(const QString& text);
 
 protected:
     explicit WindowedControl(QWidget* widget) : widget_(widget) {}
@@ -83,6 +85,8 @@ public:
     // Text that arrives without a keystroke (paste, drag and drop) keeps only
     // its digits, cut to MaxLength, like the classic numeric edit style.
     void SetDigitsOnly(bool digitsOnly);
+    // A tooltip under the box for a few seconds, or until the next key.
+    void ShowNote(const QString& text);
 
     QLineEdit* Widget() { return this; }
 
@@ -100,6 +104,7 @@ private:
 
     int maxLength_ = 0; // 0: no limit
     bool digitsOnly_ = false;
+    QString note_; // the note last shown under the box
 };
 
 class CommandButton : private QPushButton, public WindowedControl {
@@ -119,7 +124,8 @@ private:
 };
 
 // A vertical scroll bar used as a spinner. Min may lie above Max: then the
-// upper arrow raises the value, as the classic control does.
+// upper arrow raises the value, as the classic control does. The Qt bar holds
+// the value itself, so that assistive technology reads and sets it as shown.
 class VScrollBar : private QScrollBar, public WindowedControl {
 public:
     explicit VScrollBar(QWidget* parent);
@@ -127,9 +133,9 @@ public:
     QScrollBar* Widget() { return this; }
 
     void SetRange(int min, int max);
-    int Value() const;
+    int Value() const { return value(); }
     // Values outside the range are clamped to it.
-    void SetValue(int value);
+    void SetValue(int value) { setValue(value); }
 
     std::function<void()> Change;
 
@@ -137,11 +143,12 @@ protected:
     // A dotted focus mark while the bar has the keyboard focus, as the
     // classic bar shows one; the style draws none.
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    int ToQt(int value) const;
-    int min_ = 0;
-    int max_ = 32767;
+    // With Min above Max, every step toward the upper end raises the value.
+    void StepTheOtherWay(int action);
+    bool greaterAtTop_ = false;
 };
 
 class ListModel;
@@ -166,11 +173,13 @@ public:
     void SetItemSource(std::function<std::string(int row)> source);
     void AddSourceItems(int count);            // appends count items made by the source (not sorted)
     void SetList(int index, std::string item); // replaces an item's text; empty: made by the source
+    bool MadeBySource(int index) const;        // the item has no text of its own
     int ListIndex() const;                     // -1 when nothing is selected
     void SetListIndex(int index);              // selects and shows the item; -1 selects nothing
-    int ItemAt(float x, float y) const;        // the item under a MouseUp point, -1 for none
     void SetRowHeight(int pixels);
     void SetFlatBorder(); // a one-pixel line instead of the sunken edge
+    // Painted, dimmed, while the list has no items; it is no item.
+    void SetPlaceholderText(const QString& text);
 
     std::function<void(int button, int shift, float x, float y)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;
@@ -182,10 +191,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ListModel* model_;
     bool sorted_;
+    QString placeholder_;
 };
 
 // A frame: a windowed container whose own surface holds lightweight controls.

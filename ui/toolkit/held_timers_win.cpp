@@ -5,6 +5,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace kivora::toolkit {

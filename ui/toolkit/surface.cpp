@@ -158,6 +158,8 @@ void Label::SetCaption(const QString& caption)
 
 void Label::SetFont(const QFont& font)
 {
+    if (font == font_)
+        return;
     font_ = font;
     FitToText();
     Changed();

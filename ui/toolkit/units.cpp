@@ -32,15 +32,24 @@ QColor ColorOf(std::uint32_t value)
 
 namespace {
 
+// Stand-ins for controls that show only digits, where the face's digits are
+// narrower than its stand-in's (UseJapanese names them).
+QHash<QString, QStringList>& DigitStandIns()
+{
+    static QHash<QString, QStringList> standIns;
+    return standIns;
+}
+
 // The layout's face where it is installed, else its first installed stand-in
 // (UseJapanese names them), decided once a face: a font that asks for a
 // missing face sends every load through the system's whole fallback search.
-QString InstalledFamily(const QString& family)
+QString InstalledFamily(const QString& family, bool digitsOnly)
 {
-    static QHash<QString, QString> chosen;
-    const auto known = chosen.constFind(family);
-    if (known != chosen.constEnd())
-        return *known;
+    static QHash<QString, QString> chosen[2];
+    QHash<QString, QString>& known = chosen[digitsOnly ? 1 : 0];
+    const auto found = known.constFind(family);
+    if (found != known.constEnd())
+        return *found;
     const QStringList installed = QFontDatabase::families();
     const auto spelled = [&installed](const QString& face) {
         const auto at = std::find_if(installed.begin(), installed.end(), [&face](const QString& name) {
@@ -49,20 +58,19 @@ QString InstalledFamily(const QString& family)
         return at == installed.end() ? QString() : *at;
     };
     QString use = spelled(family);
-    const QStringList standIns = QFont::substitutes(family);
+    const QStringList standIns = digitsOnly ? DigitStandIns().value(family) + QFont::substitutes(family)
+                                            : QFont::substitutes(family);
     for (auto standIn = standIns.begin(); use.isEmpty() && standIn != standIns.end(); ++standIn)
         use = spelled(*standIn);
     if (use.isEmpty())
         use = family; // nothing installed: the system's own fallback decides
-    chosen.insert(family, use);
+    known.insert(family, use);
     return use;
 }
 
-} // namespace
-
-QFont MakeFont(const QString& family, double points, bool bold, bool italic)
+QFont FontOf(const QString& installedFamily, double points, bool bold, bool italic)
 {
-    QFont font(InstalledFamily(family));
+    QFont font(installedFamily);
     font.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
     font.setBold(bold);
     font.setItalic(italic);
@@ -70,9 +78,26 @@ QFont MakeFont(const QString& family, double points, bool bold, bool italic)
     return font;
 }
 
+} // namespace
+
+QFont MakeFont(const QString& family, double points, bool bold, bool italic)
+{
+    return FontOf(InstalledFamily(family, false), points, bold, italic);
+}
+
+QFont MakeDigitsFont(const QString& family, double points, bool bold)
+{
+    return FontOf(InstalledFamily(family, true), points, bold, false);
+}
+
 void UseJapanese()
 {
-    QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAGothic"));
+    // MS UI Gothic is proportional, ＭＳ ゴシック and ＭＳ 明朝 are fixed-pitch.
+    // MS UI Gothic's digits are half-width all the same, and the number boxes,
+    // the count box and the chart's columns are sized for them: IPAPGothic's
+    // digits are wider, IPAGothic's (the same design) are half-width.
+    QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAPGothic"));
+    DigitStandIns().insert(QStringLiteral("MS UI Gothic"), {QStringLiteral("IPAGothic")});
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
     QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
 

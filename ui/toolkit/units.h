@@ -20,6 +20,9 @@ QColor ColorOf(std::uint32_t value);
 
 // A font by its classic family name, size in points at 96 dots per inch.
 QFont MakeFont(const QString& family, double points, bool bold = false, bool italic = false);
+// The same for a control that shows only digits: where a stand-in takes the
+// face's place, one whose digits are as wide as the face's.
+QFont MakeDigitsFont(const QString& family, double points, bool bold = false);
 
 // Maps the Japanese system font names the layout uses onto installed
 // Japanese fonts, and makes Qt's own texts (message box buttons, editing

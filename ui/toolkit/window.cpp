@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -32,6 +34,9 @@ namespace {
 
 // One frame of a 60 Hz screen: no pass of the pump shows anything sooner.
 constexpr qint64 kFrameMs = 16;
+
+// What a message box takes beside its text: the icon, the spacing and the margins.
+constexpr int kMsgBoxIconAndMargins = 100;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -60,6 +65,10 @@ int PixelsOf(double twips)
 {
     return RoundToInt32(twips / kTwipsPerPixel);
 }
+
+// A title bar's height where the frame is not known yet (before the window
+// is mapped on X11, and on platforms that draw none).
+constexpr int kTitleBarRowsUnknown = 24;
 
 } // namespace
 
@@ -131,7 +140,7 @@ bool Window::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Show)
-        CorrectCentringOnce(); // before the first paint, when the frame is already known
+        CorrectPlacementOnce(); // before the first paint, when the frame is already known
     return Surface::event(event);
 }
 
@@ -264,6 +273,7 @@ double Window::Top() const
 void Window::SetLeft(double twips)
 {
     centredAbove_.reset();
+    keptFrom_.reset();
     left_ = twips;
     PlaceOnScreen();
 }
@@ -271,6 +281,7 @@ void Window::SetLeft(double twips)
 void Window::SetTop(double twips)
 {
     centredAbove_.reset();
+    keptFrom_.reset();
     top_ = twips;
     PlaceOnScreen();
 }
@@ -278,6 +289,7 @@ void Window::SetTop(double twips)
 void Window::Centre(double above)
 {
     centredAbove_ = above;
+    keptFrom_.reset();
     PlaceCentred();
 }
 
@@ -289,19 +301,22 @@ void Window::PlaceCentred()
     PlaceOnScreen();
 }
 
-bool Window::CorrectCentringOnce()
+bool Window::CorrectPlacementOnce()
 {
-    if (frameSeen_ || !centredAbove_ || frameGeometry().size() == size())
+    if (frameSeen_ || frameGeometry().size() == size())
         return false;
     frameSeen_ = true;
-    PlaceCentred();
-    return true;
+    if (centredAbove_) {
+        PlaceCentred();
+        return true;
+    }
+    return keptFrom_ && ShowOnAScreen();
 }
 
 void Window::resizeEvent(QResizeEvent* event)
 {
     Surface::resizeEvent(event);
-    CorrectCentringOnce();
+    CorrectPlacementOnce();
 }
 
 void Window::PlaceOnScreen()
@@ -312,7 +327,7 @@ void Window::PlaceOnScreen()
 void Window::moveEvent(QMoveEvent* event)
 {
     Surface::moveEvent(event);
-    if (CorrectCentringOnce())
+    if (CorrectPlacementOnce())
         return;
     // Keep the exact twips unless the user really moved the window.
     if (pos().x() != PixelsOf(left_)) {
@@ -334,25 +349,106 @@ double Window::Height() const
     return frameGeometry().height() * kTwipsPerPixel;
 }
 
-bool Window::OnAScreen() const
+namespace {
+
+QRect CloseButtonArea(const QRect& outer, int titleBarRows)
+{
+    const int side = std::max(1, std::min(titleBarRows, outer.width()));
+#ifdef Q_OS_MACOS
+    return QRect(outer.topLeft(), QSize(side, side));
+#else
+    return QRect(QPoint(outer.right() - side + 1, outer.top()), QSize(side, side));
+#endif
+}
+
+bool Reachable(const QRect& outer, int titleBarRows, const QList<QRect>& availableAreas)
+{
+    const QRect button = CloseButtonArea(outer, titleBarRows);
+    bool buttonShown = false;
+    QRegion shown; // areas may overlap (mirrored screens): each pixel once
+    for (const QRect& area : availableAreas) {
+        buttonShown = buttonShown || area.intersects(button);
+        shown += area.intersected(outer);
+    }
+    qint64 shownPixels = 0;
+    for (const QRect& part : shown)
+        shownPixels += qint64(part.width()) * part.height();
+    return buttonShown && 2 * shownPixels >= qint64(outer.width()) * outer.height();
+}
+
+} // namespace
+
+QPoint PlaceOnAScreen(const QRect& outer, int titleBarRows, const QList<QRect>& availableAreas)
+{
+    return Reachable(outer, titleBarRows, availableAreas) ? outer.topLeft() : NearestWholePlace(outer, availableAreas);
+}
+
+void Window::KeepOnAScreen()
+{
+    keptFrom_ = QPointF(left_, top_);
+    ShowOnAScreen();
+}
+
+bool Window::ShowOnAScreen()
 {
     QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
         areas << screen->availableGeometry();
-    const QSize outer = frameGeometry().size();
-    return IsReachable(QRect(QPoint(PixelsOf(left_), PixelsOf(top_)), outer), areas);
+    // Until the frame is known, and where its top edge is no deeper than its
+    // sides (no title bar of its own to measure), a usual title bar is
+    // assumed above the client area.
+    const QRect frame = frameGeometry();
+    const int top = geometry().top() - frame.top(), side = geometry().left() - frame.left();
+    const bool frameKnown = frame.size() != size();
+    const int titleBarRows = frameKnown && top > side ? top : kTitleBarRowsUnknown;
+    const QSize outerSize = frameKnown ? frame.size() : size() + QSize(0, kTitleBarRowsUnknown);
+    const QRect outer(QPoint(PixelsOf(keptFrom_->x()), PixelsOf(keptFrom_->y())), outerSize);
+    const QPoint place = PlaceOnAScreen(outer, titleBarRows, areas);
+    // An axis it need not move along keeps its exact twips.
+    const QPointF twips(place.x() == outer.left() ? keptFrom_->x() : place.x() * kTwipsPerPixel,
+                        place.y() == outer.top() ? keptFrom_->y() : place.y() * kTwipsPerPixel);
+    if (twips == QPointF(left_, top_))
+        return false;
+    centredAbove_.reset();
+    left_ = twips.x();
+    top_ = twips.y();
+    PlaceOnScreen();
+    return true;
 }
 
-bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas)
+QPoint NearestWholePlace(const QRect& outer, const QList<QRect>& availableAreas)
 {
-    constexpr int kTitleBarRows = 24, kGripWidth = 64, kGripRows = 4;
-    const QRect titleBar(outer.topLeft(), QSize(outer.width(), kTitleBarRows));
+    // Along one axis: the least move that brings [start, start + length) into
+    // [low, low + room), or to low when it is longer than the room.
+    const auto within = [](int start, int length, int low, int room) {
+        return length >= room ? low : std::clamp(start, low, low + room - length);
+    };
+    QPoint nearest = outer.topLeft();
+    qint64 least = -1;
     for (const QRect& area : availableAreas) {
-        const QRect grip = area.intersected(titleBar);
-        if (grip.width() >= std::min(kGripWidth, outer.width()) && grip.height() >= kGripRows)
-            return outer.width() <= area.width() && outer.height() <= area.height();
+        const QPoint place(within(outer.left(), outer.width(), area.left(), area.width()),
+                           within(outer.top(), outer.height(), area.top(), area.height()));
+        const QPoint move = place - outer.topLeft();
+        const qint64 distance = qint64(move.x()) * move.x() + qint64(move.y()) * move.y();
+        if (least < 0 || distance < least) {
+            least = distance;
+            nearest = place;
+        }
     }
-    return false;
+    return nearest;
+}
+
+void Window::BringToFront()
+{
+    if (isVisible() && isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    QWidget* front = QApplication::activeModalWidget(); // it holds the input, so it comes first
+    if (!front && isVisible())
+        front = this;
+    if (!front)
+        return;
+    front->raise();
+    front->activateWindow();
 }
 
 int Window::WindowState() const
@@ -469,29 +565,57 @@ void ForgetMsgBoxAnswers()
     FileDialogAnswers().clear();
 }
 
+namespace {
+
+// Japanese has no spaces to wrap at: a line the box wraps breaks between any
+// two characters, even before the last word of a sentence. The box is made
+// as wide as its longest line, as far as the screen leaves room (Qt's box
+// stops at 500 pixels); the texts break their lines where they read well.
+void FitLongestLine(QMessageBox& box, const QString& prompt)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.screen();
+    if (!label || !screen)
+        return;
+    const QFontMetrics metrics(label->font());
+    int longest = 0;
+    for (const QString& line : prompt.split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('\r'))));
+    // Qt wraps a box anywhere once it would be wider than the screen less 480
+    // pixels (1000 at most; the whole screen up to 1024 pixels); three
+    // quarters of a small screen are wide enough.
+    const int screenWidth = screen->availableGeometry().width();
+    const int widest = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int room = std::min(widest, screenWidth * 3 / 4) - kMsgBoxIconAndMargins;
+    label->setMinimumWidth(std::clamp(longest + 2, 0, std::max(room, 0)));
+}
+
+} // namespace
+
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(prompt);
+    FitLongestLine(box, prompt);
     switch (style & 0x70) {
     case kCritical: box.setIcon(QMessageBox::Critical); break;
     case kQuestion: box.setIcon(QMessageBox::Question); break;
     case kExclamation: box.setIcon(QMessageBox::Warning); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    QList<QPushButton*> buttons;
     if ((style & 0x0F) == kYesNo) {
-        box.setDefaultButton(box.addButton(QMessageBox::Yes));
-        box.setEscapeButton(box.addButton(QMessageBox::No));
+        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No)};
+        box.setEscapeButton(buttons[1]);
     } else if ((style & 0x0F) == kYesNoCancel) {
-        QPushButton* yes = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
+        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No), box.addButton(QMessageBox::Cancel)};
+        box.setEscapeButton(buttons[2]);
     } else {
-        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+        buttons = {box.addButton(QMessageBox::Ok)};
     }
+    const qsizetype named = (style & kDefaultButton3) ? 2 : (style & kDefaultButton2) ? 1 : 0;
+    box.setDefaultButton(buttons[std::min(named, buttons.size() - 1)]);
     if (MsgBoxAnswers().empty()) {
         box.exec();
     } else {

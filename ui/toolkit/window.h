@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QPointer>
 
 #include <functional>
@@ -51,10 +52,17 @@ public:
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
     int WindowState() const; // 0 normal, 1 minimised, 2 maximised
-    // False when the position would leave the title bar out of reach or the
-    // window larger than the screen area it stands on (a position saved on
-    // a monitor that is gone, or at another display scale).
-    bool OnAScreen() const;
+    // Another start asked for this window: a minimised one is restored (to
+    // maximised where it was), then raised and activated. A message box of
+    // the window's is brought up instead while one is open; nothing shows
+    // before the window is first shown or once it is closing.
+    void BringToFront();
+    // Moves a window whose close button, or more than half of it, lies off
+    // every screen (a position saved on a larger screen, a monitor that is
+    // gone, another display scale) the least distance that shows all of it;
+    // a window mostly on a screen stays. Where the frame is known only once
+    // the window is mapped (X11), it is looked at again then.
+    void KeepOnAScreen();
     // The window's font is the program's too: its message boxes and menus
     // use it, and a line editor lays out its first text in it before it
     // takes its own (one face fewer to load at start).
@@ -139,7 +147,8 @@ private:
     bool HeldBack(QObject* watched, QEvent* event);
     void PlaceOnScreen();
     void PlaceCentred();
-    bool CorrectCentringOnce(); // true when it moved the window
+    bool CorrectPlacementOnce(); // true when it moved the window
+    bool ShowOnAScreen();        // true when it moved the window
     void RaiseActivate();
     void ReleaseExposure();
 
@@ -148,6 +157,7 @@ private:
     bool ended_ = false;
     std::optional<double> centredAbove_; // set while the position comes from Centre
     bool frameSeen_ = false;
+    std::optional<QPointF> keptFrom_; // twips: the place KeepOnAScreen judged, again once the frame is known
     bool inputEnabled_ = true;
     QElapsedTimer disabledFor_; // since Enabled became false
     bool paintHeld_ = false;    // a paint of the window waits for Enabled = true
@@ -158,21 +168,29 @@ private:
     QPointer<QPushButton> defaultButton_;
 };
 
-// Whether a window whose outer frame is `outer` (pixels) can be reached on
-// one of the screens' available areas: one area holds enough of its title
-// bar to grab it, 64 pixels of its width on 4 of its rows, and is large
-// enough for the whole window.
-bool IsReachable(const QRect& outer, const QList<QRect>& availableAreas);
+// Where a window whose outer frame is `outer` (pixels), with a title bar
+// `titleBarRows` high, is to stand on the screens' available areas: where it
+// is while its close button (the square at the title bar's right end, left
+// on macOS), or some of it, is on one of them and no more than half of the
+// window is off them; else NearestWholePlace.
+QPoint PlaceOnAScreen(const QRect& outer, int titleBarRows, const QList<QRect>& availableAreas);
+
+// The top-left corner nearest to outer's that shows all of it on one of the
+// areas (along the top and left edges of an area too small for it); outer's
+// own when there is no area.
+QPoint NearestWholePlace(const QRect& outer, const QList<QRect>& availableAreas);
 
 // QueryUnload's reasons that the window tells apart.
 inline constexpr int kFormControlMenu = 0, kAppWindows = 2;
 
 // Message box styles and answers of the classic model.
 inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kYesNo = 4, kQuestion = 32, kExclamation = 48, kCritical = 16;
+inline constexpr int kDefaultButton2 = 256, kDefaultButton3 = 512;
 inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 
-// A modal message box; the first button is the default, Esc and the close
-// button answer Cancel where there is one.
+// A modal message box; the first button is the default unless the style
+// names the second or third, Esc and the close button answer Cancel where
+// there is one.
 int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title);
 
 // For tests, as Qt applications have them: the next message box is not
