@@ -12,10 +12,7 @@
 #include <utility>
 
 #if defined(Q_OS_WIN)
-#ifndef NOMINMAX
-#define NOMINMAX // std::min and std::max below, not the macros
-#endif
-#include <windows.h>
+#include "storage/cp932_win.h"
 #elif defined(KIVORA_HAVE_ICONV)
 #include <cerrno>
 #include <iconv.h>
@@ -513,17 +510,7 @@ std::vector<std::size_t> PrefixMatches(const std::vector<DrawNumbers>& s)
 bool DecodeCp932WithSystem(QByteArrayView bytes, QString* text)
 {
 #if defined(Q_OS_WIN)
-    if (bytes.isEmpty()) {
-        text->clear();
-        return true;
-    }
-    const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(932, 0, bytes.data(), size, nullptr, 0);
-    if (length <= 0)
-        return false;
-    text->resize(length);
-    MultiByteToWideChar(932, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text->data()), length);
-    return true;
+    return DecodeCp932WithWindows(bytes, text);
 #elif defined(KIVORA_HAVE_ICONV)
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1))

@@ -52,6 +52,10 @@ inline const QString kSpecialFileReason = QStringLiteral(
     "通常のファイルではありません（名前付きパイプやデバイスなど）。通常のファイルしか使いません");
 inline const QString kFolderInPlaceReason = QStringLiteral("同じ名前のフォルダーがあります");
 inline const QString kDiskFullReason = QStringLiteral("ディスクの空き容量が足りません");
+// Windows: another program holds the file open without letting others
+// replace it (a spreadsheet showing the CSV, an editor).
+inline const QString kHeldOpenReason = QStringLiteral(
+    "ほかのプログラムがこのファイルを開いています。\nそのプログラムで閉じてから、もう一度お試しください");
 
 // Reads the whole regular file at path, opened without following a link at
 // its name and checked on the opened file, so a pipe cannot block the read:
@@ -66,7 +70,8 @@ Result<QByteArray> ReadWholeFile(const QString& path);
 // The new file keeps the old one's permissions and gets the folder's sharing
 // (ShareWithFolderWriters). A link, a special file or a folder at the name is
 // refused. Done, or Failed with the real reason: the system's, or
-// kDiskFullReason for a full disk or quota, never a bare "unknown error".
+// kDiskFullReason for a full disk or quota, kHeldOpenReason for a file that
+// another program holds open (Windows), never a bare "unknown error".
 Result<> WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The same for a name that nothing may stand at yet: Failed when something does.

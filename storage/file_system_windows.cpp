@@ -90,6 +90,17 @@ bool IsNamedFile(HANDLE file, const QString& path)
     return opened.compare(PathIn(folderPath, info.fileName()), Qt::CaseInsensitive) == 0;
 }
 
+// Whether another program holds the file open without FILE_SHARE_DELETE,
+// which keeps Windows from replacing it: replacing needs the file opened
+// for DELETE, and that open then fails with a sharing violation. Nothing is
+// read or changed.
+bool HeldOpenElsewhere(const QString& path)
+{
+    const Handle file(CreateFileW(Native(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !file.Valid() && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION);
+}
+
 bool WriteAll(HANDLE file, const QByteArray& bytes, DWORD* error)
 {
     const char* next = bytes.constData();
@@ -211,7 +222,10 @@ Result<> Rename(const QString& from, const QString& to, bool replace)
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(Native(from).c_str(), Native(to).c_str(), flags))
         return {};
-    return FailedWith<std::monostate>(GetLastError());
+    const DWORD error = GetLastError();
+    if (replace && HeldOpenElsewhere(to))
+        return {Outcome::Failed, {}, kHeldOpenReason};
+    return FailedWith<std::monostate>(error);
 }
 
 void SyncFolder(const QString& /*folder*/)

@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 using namespace kivora;
 using namespace kivora::testing;
 using namespace kivora::storage;
@@ -77,6 +87,26 @@ const QByteArray kCp932Sample = QByteArray::fromHex(
     "8a4a8dc389f12c93fa95742c91e63190948e9a2c424f4e555390948e9a2c3193998cfb90940d0a"
     "91e6825090948e9a814082" "4f82540d0a");
 
+// text in the named encoding; CP932 through Windows itself where Qt has no
+// converter for it (a Qt without ICU).
+QByteArray Encoded(const char* encoding, const QString& text)
+{
+    QStringEncoder encoder(encoding);
+    if (encoder.isValid())
+        return encoder.encode(text);
+#ifdef Q_OS_WIN
+    if (qstrcmp(encoding, "windows-31j") == 0) {
+        const std::wstring wide = text.toStdWString();
+        const int size = static_cast<int>(wide.size());
+        const int length = WideCharToMultiByte(932, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+        QByteArray bytes(length, Qt::Uninitialized);
+        WideCharToMultiByte(932, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+        return bytes;
+    }
+#endif
+    return {};
+}
+
 } // namespace
 
 class DrawImportTest : public QObject {
@@ -122,9 +152,43 @@ private slots:
         if (!DecodeCp932WithSystem(bytes, &viaSystem))
             QSKIP("no system CP932 converter on this platform");
         QCOMPARE(viaSystem, viaQt);
-        // A byte that is no CP932 character becomes U+FFFD, the rest still reads.
-        QVERIFY(DecodeCp932WithSystem(QByteArray("05\xA0" "09"), &viaSystem));
-        QCOMPARE(viaSystem, QString::fromUtf16(u"05\uFFFD09"));
+    }
+
+    // Bytes that are no CP932 character become U+FFFD one by one, and the
+    // text around them still reads. On Windows, Microsoft documents that
+    // MultiByteToWideChar with MB_ERR_INVALID_CHARS fails on an invalid
+    // character, and without it puts a replacement in (U+FFFD in the
+    // documentation; Wine puts the code page's default character U+30FB
+    // and eats the byte after a lead byte); so the decoder asks for the
+    // failure and places U+FFFD itself, the same on every Windows and
+    // under Wine. 0x80, 0xA0 and 0xFD..0xFF have no character in code page
+    // 932: Windows decodes them to U+0080 and the private-use
+    // U+F8F0..U+F8F3 (Wine refuses 0xA0 and 0xFD..0xFF but gives U+0080),
+    // which mean nothing to a reader, so they are U+FFFD too.
+    void systemCp932ReplacesWhatIsNoCharacter_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("no character between digits") << QByteArray("05\xA0" "09") << QString::fromUtf16(u"05\uFFFD09");
+        QTest::newRow("bytes without a character")
+            << QByteArray("\x80\xA0\xFD\xFE\xFF") << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("lead byte before digits") << QByteArray("\x81" "05") << QString::fromUtf16(u"\uFFFD05");
+        QTest::newRow("lead byte at the end") << QByteArray("05\x81") << QString::fromUtf16(u"05\uFFFD");
+        QTest::newRow("pair in an empty row") << QByteArray("\x85\x40" "1") << QString::fromUtf16(u"\uFFFD@1");
+        QTest::newRow("on one line of several")
+            << QByteArray("05 09\r\n\x81\r\n\x8a\x4a") << QString::fromUtf16(u"05 09\r\n\uFFFD\r\n\u958B");
+        // The user-defined area is CP932's own: its private-use characters stay.
+        QTest::newRow("user-defined character") << QByteArray("\xF0\x40") << QString::fromUtf16(u"\uE000");
+    }
+    void systemCp932ReplacesWhatIsNoCharacter()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QString decoded;
+        if (!DecodeCp932WithSystem(bytes, &decoded))
+            QSKIP("no system CP932 converter on this platform");
+        QCOMPARE(decoded, text);
     }
 
     void read_data()
@@ -323,9 +387,8 @@ private slots:
     void cp932Files()
     {
         QFETCH(QString, text);
-        QStringEncoder cp932("windows-31j");
-        QVERIFY(cp932.isValid());
-        const QByteArray bytes = cp932.encode(text);
+        const QByteArray bytes = Encoded("windows-31j", text);
+        QVERIFY(!bytes.isEmpty());
         QVERIFY(bytes != text.toUtf8()); // really CP932, not ASCII
         // One line of it in UTF-8 (typed in another editor) changes nothing.
         const qsizetype firstBreak = bytes.indexOf('\n') + 1;
@@ -458,9 +521,8 @@ private slots:
             else
                 text += QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(d[5]).arg(d[0]).arg(d[4]).arg(d[1]).arg(d[3]).arg(d[2]);
         }
-        QStringEncoder encoder(qPrintable(encoding));
-        QVERIFY(encoder.isValid());
-        const QByteArray bytes = encoder.encode(text);
+        const QByteArray bytes = Encoded(qPrintable(encoding), text);
+        QVERIFY(!bytes.isEmpty());
 
         QElapsedTimer timer;
         timer.start();

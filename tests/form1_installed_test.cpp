@@ -11,6 +11,16 @@
 #include <QScreen>
 #include <QtGui/private/qguiapplication_p.h>
 
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 using namespace kivora;
 using namespace kivora::testing;
 
@@ -30,6 +40,8 @@ private slots:
     void sessionEnd();
     void sessionEndThatCannotSaveIsToldAndHeldBack();
     void sessionManagersCommitRequestSavesTheDraws();
+    void windowsQueryEndSession_data();
+    void windowsQueryEndSession();
 
     void secondStartBringsTheWindowBack_data();
     void secondStartBringsTheWindowBack();
@@ -249,6 +261,43 @@ void Form1InstalledTest::sessionManagersCommitRequestSavesTheDraws()
     QCOMPARE(fixture.Read("kvr.dat"), kAddedDraw);
     QVERIFY(!form.Modified());
     QVERIFY(fixture.Close());
+}
+
+void Form1InstalledTest::windowsQueryEndSession_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("held"); // the window asks Windows not to end the session
+    QTest::newRow("yes saves, the session ends") << int(QMessageBox::Yes) << false;
+    QTest::newRow("cancel holds the session") << int(QMessageBox::Cancel) << true;
+}
+
+// Windows asks every top-level window with WM_QUERYENDSESSION before a
+// logoff or a shutdown, then tells the outcome with WM_ENDSESSION; Qt's
+// Windows platform raises the commit request from the first.
+void Form1InstalledTest::windowsQueryEndSession()
+{
+#ifndef Q_OS_WIN
+    QSKIP("WM_QUERYENDSESSION is Windows's");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        QSKIP("needs Qt's Windows platform (form1_session_end_windows runs it there)");
+    QFETCH(int, answer);
+    QFETCH(bool, held);
+    FormFixture fixture;
+    Form1& form = fixture.Start();
+    AddDraw(form);
+    MessageBoxAnswer seen;
+    AnswerNextMessageBox(QMessageBox::StandardButton(answer), &seen);
+    const auto window = reinterpret_cast<HWND>(form.winId());
+    const LRESULT mayEnd = SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    QCOMPARE(seen.shown, 1);
+    QCOMPARE(mayEnd == FALSE, held);
+    QCOMPARE(fixture.Read("kvr.dat"), held ? QByteArray() : kAddedDraw);
+    SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF); // the session went on after all
+    if (held)
+        AnswerNextMessageBox(QMessageBox::No);
+    QVERIFY(fixture.Close());
+#endif
 }
 
 void Form1InstalledTest::secondStartBringsTheWindowBack_data()

@@ -136,6 +136,7 @@ private slots:
     void chartAfterStartUp_data();
     void chartAfterStartUp();
     void tallyLeavesTheFocusWhereItWas();
+    void timersWaitForTheTallyToEnd_data();
     void timersWaitForTheTallyToEnd();
     void statusLineIsSetBeforeTheCount();
     void aShortTallyPaintsTheWindowOnceAfterIt();
@@ -397,8 +398,20 @@ void Form1LayoutTest::tallyLeavesTheFocusWhereItWas()
     QVERIFY(form.Text1[0]->Widget()->isEnabled() && form.Com1->Widget()->isEnabled() == false && form.List1->Widget()->isEnabled());
 }
 
+void Form1LayoutTest::timersWaitForTheTallyToEnd_data()
+{
+    // Windows runs the two from different sources (a multimedia timer,
+    // WM_TIMER for a coarse one of 20 ms or more).
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("precise") << int(Qt::PreciseTimer) << 1;
+    QTest::newRow("coarse") << int(Qt::CoarseTimer) << 25;
+}
+
 void Form1LayoutTest::timersWaitForTheTallyToEnd()
 {
+    QFETCH(int, kind);
+    QFETCH(int, ms);
     FormFixture fixture;
     fixture.Write("kvr.dat", HistoryBytes(100));
     Form1& form = fixture.Start();
@@ -407,11 +420,11 @@ void Form1LayoutTest::timersWaitForTheTallyToEnd()
     // A widget's timer (a held scroll arrow) must not start a handler in the
     // middle of a tally.
     bool firedDuringTally = false, fired = false;
-    QTimer::singleShot(1, Qt::PreciseTimer, [&] {
+    QTimer::singleShot(ms, Qt::TimerType(kind), [&] {
         fired = true;
         firedDuringTally = !form.Enabled();
     });
-    QThread::msleep(5); // due before the tally starts
+    QThread::msleep(static_cast<unsigned long>(ms) * 2 + 5); // due before the tally starts
     form.RefreshGraph();
     QVERIFY(!fired);
     QTRY_VERIFY(fired);

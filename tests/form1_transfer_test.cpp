@@ -5,6 +5,7 @@
 
 #include "file_size_limit.h"
 #include "form_fixture.h"
+#include "held_open.h"
 
 #include <atomic>
 
@@ -171,6 +172,19 @@ private slots:
     void historyAsCsv();
 
 private:
+    // The folder a save dialog proposes: the home's own here; on Windows
+    // the user's known folder, which no environment variable moves.
+    QString UsersFolder(QStandardPaths::StandardLocation location, const QString& name) const
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(name);
+        return QStandardPaths::writableLocation(location);
+#else
+        Q_UNUSED(location);
+        return QDir(home_.path()).filePath(name);
+#endif
+    }
+
     QTemporaryDir home_;
 };
 
@@ -298,13 +312,14 @@ void Form1TransferTest::import()
 void Form1TransferTest::droppedCp932Csv()
 {
     FormFixture fixture;
-    fixture.Write("results.csv", kResultsCp932);
+    const QString name = QStringLiteral("抽選 結果 (2001).csv"); // as a download may be named
+    fixture.Write(name, kResultsCp932);
     Form1& form = fixture.Start();
 
     MessageBoxAnswer seen;
     AnswerNextMessageBox(QMessageBox::Yes, &seen);
     const QPoint onABox = form.Text1[2]->Widget()->geometry().center();
-    DropFile(form, fixture.PathOf("results.csv"), onABox);
+    DropFile(form, fixture.PathOf(name), onABox);
     QTRY_COMPARE(seen.shown, 1);
     QVERIFY2(seen.text.contains(QStringLiteral("2 回分")), qPrintable(seen.text));
     QVERIFY(!seen.text.contains(QStringLiteral("読み取れなかった")));
@@ -314,7 +329,7 @@ void Form1TransferTest::droppedCp932Csv()
 
     // The same file again, now the whole history, adds nothing.
     AnswerNextMessageBox(QMessageBox::Ok, &seen);
-    DropFile(form, fixture.PathOf("results.csv"), QPoint(400, 250));
+    DropFile(form, fixture.PathOf(name), QPoint(400, 250));
     QTRY_COMPARE(seen.shown, 2);
     QVERIFY2(seen.text.contains(QStringLiteral("すべて履歴にあります")), qPrintable(seen.text));
     QCOMPARE(form.List1->ListCount(), 2);
@@ -531,7 +546,8 @@ void Form1TransferTest::chartPicture()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_S);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Pictures/kivora-chart-" + Today() + ".png"));
+    QCOMPARE(proposed,
+             QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart-" + Today() + ".png"));
     QImage picture(path);
     QVERIFY(!picture.isNull());
     const qreal ratio = form.devicePixelRatioF();
@@ -632,7 +648,8 @@ void Form1TransferTest::historyAsCsv()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_E);
 
-    QCOMPARE(proposed, QDir(home_.path()).filePath("Documents/kivora-history-" + Today() + ".csv"));
+    QCOMPARE(proposed, QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents"))
+                           .filePath("kivora-history-" + Today() + ".csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
@@ -641,6 +658,24 @@ void Form1TransferTest::historyAsCsv()
                                         "2,01,05,12,19,22,30\r\n"
                                         "3,02,07,11,20,33,40\r\n"));
     QVERIFY(!form.Modified());
+
+#ifdef Q_OS_WIN
+    // A spreadsheet showing the file keeps Windows from replacing it: the
+    // message names that cause and the file stays as it was.
+    {
+        const QByteArray before = fixture.Read("history.csv");
+        HeldOpen spreadsheet(path);
+        QVERIFY(spreadsheet.Held());
+        AnswerSaveDialog(path);
+        MessageBoxAnswer held;
+        AnswerNextMessageBox(QMessageBox::Ok, &held);
+        ChooseInChartMenu(form, Qt::Key_E);
+        QCOMPARE(held.shown, 1);
+        QVERIFY2(held.text.contains(QStringLiteral("ほかのプログラムがこのファイルを開いています")), qPrintable(held.text));
+        spreadsheet.Release();
+        QCOMPARE(fixture.Read("history.csv"), before);
+    }
+#endif
 
     // A folder that cannot be written says why.
     AnswerSaveDialog(fixture.PathOf("no such folder/history.csv"));

@@ -47,9 +47,20 @@ void WriteDeadOwnersLock(const QString& folder)
     const qint64 deadPid = ended.processId(); // known only while it runs
     QVERIFY(deadPid > 0);
     QVERIFY(ended.waitForFinished());
+    // The host as QLockFile names it: on Windows the computer name, which
+    // differs from QSysInfo's host name ("VM" and "vm").
+    QString host;
+    {
+        QTemporaryDir probe;
+        QLockFile own(probe.filePath(QStringLiteral("probe.lock")));
+        QVERIFY(own.tryLock(0));
+        qint64 ownPid = 0;
+        QString ownApp;
+        QVERIFY(own.getLockInfo(&ownPid, &host, &ownApp));
+    }
     QFile lock(LockFilePathFor(folder));
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(deadPid) + "\nkivora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.write(QByteArray::number(deadPid) + "\nkivora\n" + host.toUtf8() + "\n");
 }
 
 // The built program on `folder`, with its own temporary and current folders.
@@ -79,6 +90,7 @@ private slots:
     void dataFolder_data();
     void dataFolder();
     void dataFolderThatCannotBeMade();
+    void userDataFolderIsTheUsersOwn();
 
     void secondInstanceOnTheSameFolderIsRefused_data();
     void secondInstanceOnTheSameFolderIsRefused();
@@ -91,6 +103,7 @@ private slots:
     void lockIsHiddenSharedLikeTheFolderAndGoneAfterUse();
 
     void programStartsOncePerDataFolder();
+    void programInAFolderWithAJapaneseNameAndSpaces();
     void secondStartAsksTheFirstToShowItself();
     void programThatCannotStartSaysWhy_data();
     void programThatCannotStartSaysWhy();
@@ -120,6 +133,12 @@ void StartupTest::dataFolder()
     QFETCH(bool, readOnlyProgram);
     if (readOnlyProgram && IsRoot())
         QSKIP("root writes into a read-only folder; the unusable row covers the fallback");
+#ifdef Q_OS_WIN
+    // Microsoft: the read-only attribute is not honoured on folders; only an
+    // access list keeps files out (Program Files), and Wine enforces none.
+    if (readOnlyProgram)
+        QSKIP("a read-only attribute does not keep files out of a Windows folder; the unusable row covers the fallback");
+#endif
 
     QTemporaryDir scratch;
     const QString programFolder = scratch.filePath(program == "-" ? QStringLiteral("afile") : program);
@@ -170,6 +189,31 @@ void StartupTest::dataFolderThatCannotBeMade()
     const DataFolder user = ChooseDataFolder(blocker.fileName(), underAFile, QString());
     QCOMPARE(user.path, QString());
     QVERIFY(!user.error.isEmpty());
+}
+
+// Where an installed program keeps the files: %APPDATA%\Kivora on Windows,
+// $XDG_DATA_HOME/Kivora elsewhere (macOS aside).
+void StartupTest::userDataFolderIsTheUsersOwn()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("macOS keeps it under ~/Library/Application Support");
+#endif
+    const QString appName = QCoreApplication::applicationName();
+    SetApplicationNames();
+    QTemporaryDir home;
+#ifdef Q_OS_WIN
+    const QString expected = QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("Kivora"));
+#else
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString expected = home.filePath(QStringLiteral("Kivora"));
+#endif
+    const QString chosen = UserDataFolder();
+#ifndef Q_OS_WIN
+    qputenv("XDG_DATA_HOME", dataHomeBefore);
+#endif
+    QCoreApplication::setApplicationName(appName);
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(chosen)), QDir::cleanPath(QDir::fromNativeSeparators(expected)));
 }
 
 void StartupTest::secondInstanceOnTheSameFolderIsRefused_data()
@@ -410,6 +454,35 @@ void StartupTest::programStartsOncePerDataFolder()
     QVERIFY(!third.waitForFinished(1500)); // it runs: the dead owner's lock did not stop it
     third.kill();
     QVERIFY(third.waitForFinished());
+}
+
+// Unpacked into a folder with a Japanese name and blanks, the program keeps
+// its files there; named through --data-dir, the same folder is the same
+// data folder, so a second start ends at once.
+void StartupTest::programInAFolderWithAJapaneseNameAndSpaces()
+{
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("抽選 データ (キヴォラ)"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = QDir(folder).filePath(QFileInfo(QStringLiteral(KIVORA_PROGRAM)).fileName());
+    QVERIFY(QFile::copy(QStringLiteral(KIVORA_PROGRAM), copy));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess unpacked;
+    unpacked.setProcessEnvironment(env);
+    unpacked.start(copy, {});
+    QVERIFY(unpacked.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(LockFilePathFor(folder)); }, 10000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KIVORA_PROGRAM), {QStringLiteral("--data-dir"), QDir::toNativeSeparators(folder)});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(unpacked.state(), QProcess::Running);
+    unpacked.kill();
+    QVERIFY(unpacked.waitForFinished());
 }
 
 // The second start reaches the first through the folder whatever path,

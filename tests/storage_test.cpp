@@ -4,9 +4,11 @@
 #include "core/history.h"
 #include "core/runtime.h"
 #include "storage/file_io.h"
+#include "storage/history_csv.h"
 #include "storage/history_file.h"
 #include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
+#include "held_open.h"
 #include "file_size_limit.h"
 #include "test_records.h"
 
@@ -75,7 +77,7 @@ QStringList Listing(const QString& folder)
     return entries;
 }
 
-enum Which { SettingsFile, HistoryFile };
+enum Which { SettingsFile, HistoryFile, HistoryCsv };
 
 const SettingsToSave kExampleSettings{960, 720, 15, 7, 0x00FF8080};
 const QByteArray kExampleSettingsBytes = "0,960,720,15,7,FF8080\r\n";
@@ -84,13 +86,20 @@ const QByteArray kExampleHistoryBytes = "05 09 17 23 38 41\r\n01 12 19 22 30 43\
 
 QString FileName(int which)
 {
-    return which == SettingsFile ? kSettingsFileName : kHistoryFileName;
+    switch (which) {
+    case SettingsFile: return kSettingsFileName;
+    case HistoryFile: return kHistoryFileName;
+    default: return QStringLiteral("kivora-history.csv");
+    }
 }
 
 Result<> SaveExample(int which, const QString& path)
 {
-    return which == SettingsFile ? WriteSettingsFile(path, kExampleSettings)
-                                 : WriteHistoryFile(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords));
+    switch (which) {
+    case SettingsFile: return WriteSettingsFile(path, kExampleSettings);
+    case HistoryFile: return WriteHistoryFile(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords));
+    default: return WriteHistoryCsv(path, CountOf(kExampleRecords), RecordsAt(kExampleRecords));
+    }
 }
 
 QByteArray ExampleBytes(int which)
@@ -127,6 +136,8 @@ private slots:
     void failedSaveKeepsOldFile();
     void saveInASharedFolderLetsTheOthersReplaceIt_data();
     void saveInASharedFolderLetsTheOthersReplaceIt();
+    void saveOverAFileHeldOpenElsewhere_data();
+    void saveOverAFileHeldOpenElsewhere();
 
     void linksAndSpecialFilesAreRefused_data();
     void linksAndSpecialFilesAreRefused();
@@ -579,6 +590,47 @@ void StorageTest::saveInASharedFolderLetsTheOthersReplaceIt()
 #else
     QSKIP("group and other write bits are Unix permissions");
 #endif
+}
+
+void StorageTest::saveOverAFileHeldOpenElsewhere_data()
+{
+    QTest::addColumn<int>("which");
+
+    QTest::newRow("settings") << int(SettingsFile);
+    QTest::newRow("history")  << int(HistoryFile);
+    QTest::newRow("CSV")      << int(HistoryCsv);
+}
+
+// Windows refuses to replace a file that another program holds open without
+// sharing it (a spreadsheet showing the exported CSV): the save fails with
+// that reason, the file stays as it was and no temporary file is left; once
+// the other program lets go, the same save goes through.
+void StorageTest::saveOverAFileHeldOpenElsewhere()
+{
+    QFETCH(int, which);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FileName(which));
+    const QByteArray old = "old\r\n";
+    QVERIFY(WriteBytes(path, old));
+    const QStringList before = Listing(dir.path());
+
+    HeldOpen spreadsheet(path);
+#ifdef Q_OS_WIN
+    QVERIFY(spreadsheet.Held());
+#else
+    QSKIP("only Windows keeps a file that another program holds open from being replaced");
+#endif
+    const Result<> refused = SaveExample(which, path);
+    QCOMPARE(refused.outcome, Outcome::Failed);
+    QCOMPARE(refused.reason, kHeldOpenReason);
+    QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(Listing(dir.path()), before);
+
+    spreadsheet.Release();
+    const Result<> saved = SaveExample(which, path);
+    QVERIFY2(saved.Ok(), qPrintable(saved.reason));
+    QVERIFY(ReadBytes(path) != old);
 }
 
 enum Planted { LinkToAFile, LinkToNothing, Pipe };

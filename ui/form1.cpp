@@ -167,12 +167,14 @@ bool Form1::SaveFiles(bool mayTell)
     if ((settingsSaved && historySaved) || !mayTell)
         return historySaved;
 
+    // The path on a line of its own: a Windows one (AppData) with the
+    // sentence around it is wider than the box, which would break the line.
     QString message;
     if (!settingsSaved)
-        message += QStringLiteral("設定ファイル「%1」を保存できませんでした。\n理由: %2\n\n")
+        message += QStringLiteral("設定ファイルを保存できませんでした。\n「%1」\n理由: %2\n\n")
                        .arg(QDir::toNativeSeparators(SettingsPath()), settingsError);
     if (!historySaved)
-        message += QStringLiteral("データファイル「%1」を保存できませんでした。\n理由: %2\n\n"
+        message += QStringLiteral("データファイルを保存できませんでした。\n「%1」\n理由: %2\n\n"
                                   "入力したデータは失われていません。\n"
                                   "保存先に書き込めることを確かめてから、もう一度閉じてください。")
                        .arg(QDir::toNativeSeparators(HistoryPath()), historyError);

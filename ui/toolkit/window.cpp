@@ -1,6 +1,7 @@
 #include "ui/toolkit/window.h"
 
 #include "core/runtime.h"
+#include "ui/toolkit/held_timers.h"
 #include "ui/toolkit/units.h"
 
 #include <algorithm>
@@ -535,8 +536,12 @@ void Window::ReleaseExposure()
 
 void Window::DoEvents()
 {
-    QCoreApplication::processEvents(inputEnabled_ ? QEventLoop::AllEvents
-                                                  : QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    if (inputEnabled_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    const TimersHeld timers;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 
 namespace {
