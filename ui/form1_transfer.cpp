@@ -159,14 +159,11 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     if (MsgBox(this, question, kYesNo | kQuestion, app_.title) != kYes)
         return;
 
-    // Numbered on from the last record, as AddDraw numbers them: the list makes
-    // each draw's text from its numbers, kept in step with the parsed draws.
-    draws_.reserve(draws_.size() + offered.size());
+    std::vector<DrawNumbers> numbers;
+    numbers.reserve(offered.size());
     for (const storage::Draw& draw : offered)
-        draws_.push_back(storage::NumbersOf(draw));
-    Com1->SetTag("*");
-    List1->AddSourceItems(int(offered.size()));
-    List1->SetListIndex(List1->ListCount() - 1);
+        numbers.push_back(storage::NumbersOf(draw));
+    AppendDraws(numbers);
     RefreshGraph();
 }
 
