@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,9 @@ void Form1EditTest::theDialogIsNamedInJapanese()
     QVERIFY(!form.findChild<QDialog*>());
     QStringList names;
     toolkit::AnswerNextDialog([&](QDialog& dialog) {
+        WaitUntilActive(dialog);
+        // Beside the test program, to look at.
+        QVERIFY(dialog.grab().save(QDir(QCoreApplication::applicationDirPath()).filePath("correction_dialog.png")));
         names << dialog.windowTitle() << dialog.accessibleName();
         for (int i = 0; i < 6; ++i)
             names << QAccessible::queryAccessibleInterface(
@@ -195,8 +199,9 @@ void Form1EditTest::theDialogIsNamedInJapanese()
     QCOMPARE(names, QStringList({"抽選結果の訂正", "抽選結果の訂正", "1番目の数字", "2番目の数字", "3番目の数字",
                                  "4番目の数字", "5番目の数字", "6番目の数字", "OK", "キャンセル"}));
     QVERIFY(!form.Modified());
-    // Cancelled, the window is as it was, pixel for pixel.
-    QCOMPARE(form.grab().toImage(), window);
+    // Cancelled, the window is as it was, pixel for pixel, once it is active again.
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    QTRY_COMPARE(form.grab().toImage(), window);
 }
 
 // Add, delete, correction and import, each one step back and forth.
