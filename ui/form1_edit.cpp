@@ -37,6 +37,8 @@ public:
         : QDialog(parent)
     {
         setObjectName(QStringLiteral("CorrectionDialog"));
+        // A fixed size: no buttons to minimise or maximise it.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setWindowTitle(QStringLiteral("抽選結果の訂正"));
         setAccessibleName(QStringLiteral("抽選結果の訂正"));
         const int rowWidth = kBoxPitch * (kNumbersPerDraw - 1) + 41;
