@@ -9,6 +9,7 @@
 #include "storage/history_file.h"
 #include "storage/interrupted_save.h"
 #include "storage/settings_file.h"
+#include "ui/number_row.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,26 +33,6 @@ const QString kSaveQuestion = QStringLiteral("更新内容をデータファイ�
 std::string StdText(const TextBox* box)
 {
     return box->Text().toStdString();
-}
-
-// The numeric value of a box's text: "05" and "5" are both 5, "" is 0.
-std::int32_t NumberIn(const TextBox* box)
-{
-    return RoundToInt32(ValueOf(StdText(box)));
-}
-
-// "5" -> "05", "0" -> "00"; a two-digit text keeps its form.
-QString TwoDigitForm(const TextBox* box)
-{
-    return QString::fromStdString(FormatTwoDigits(NumberIn(box)));
-}
-
-// Digits and backspace pass; every other character is discarded.
-void DiscardUnlessDigit(int& keyAscii)
-{
-    const bool digit = keyAscii >= '0' && keyAscii <= '9';
-    if (!digit && keyAscii != 8)
-        keyAscii = 0;
 }
 
 // Element i of a chart array, a copy of element 0 at its column's left,
@@ -133,7 +114,7 @@ void Form1::Form_SessionEnd(bool mayAsk, int& cancel)
             return;
     }
     if (SaveFiles(mayAsk))
-        Com1->SetTag(""); // the file now holds the list: a later close need not ask
+        edits_.setClean(); // the file now holds the list: a later close need not ask
     else if (mayAsk)
         cancel = -1; // the logoff waits while the user sees to the folder
 }
@@ -191,7 +172,6 @@ void Form1::CentreWindow()
 
 void Form1::AddDraw()
 {
-    Com1->SetTag("*");
     List2->Clear();
     for (TextBox* box : Text1)
         List2->AddItem(StdText(box));
@@ -200,21 +180,16 @@ void Form1::AddDraw()
         ascending[std::size_t(i)] = List2->List(i);
     const int n = List1->ListCount();
     const std::string body = JoinRecordBody(ascending);
-    const bool ownForm = IsDrawBody(body);
-    draws_.push_back(TallyNumbersOf(body));
     // A draw is made on demand from its numbers (the item source); a body in another form keeps its text.
-    List1->AddItem(ownForm ? std::string() : MakeDrawRecord(n + 1, body));
-    List1->SetListIndex(n);
+    const bool ownForm = IsDrawBody(body);
+    EditHistory(n, 0, {{TallyNumbersOf(body), ownForm ? std::string() : MakeDrawRecord(n + 1, body)}}, n);
 }
 
 void Form1::DeleteSelectedDraw()
 {
-    Com1->SetTag("*");
     const int index = List1->ListIndex();
-    List1->RemoveItem(index);
-    if (index >= 0 && std::size_t(index) < draws_.size())
-        draws_.erase(draws_.begin() + index);
-    List1->SetListIndex(-1);
+    if (index >= 0)
+        EditHistory(index, List1->ListCount() - index, HistoryItemsFrom(index + 1), -1);
 }
 
 // ---- Tally and chart ----
@@ -313,51 +288,24 @@ const QFont& Form1::CountFont(int digits)
 
 // ---- Number entry row ----
 
-void Form1::Text1_KeyPress(int /*index*/, int& keyAscii)
+void Form1::Text1_KeyPress(int index, int& keyAscii)
 {
-    DiscardUnlessDigit(keyAscii);
+    row_->KeyPress(index, keyAscii);
 }
 
 void Form1::Text1_Change(int index)
 {
-    Com1->SetEnabled(false);
-    TextBox* box = Text1[index];
-    if (box->Text().size() != 2)
-        return;
-    const std::int32_t a = NumberIn(box);
-    if (a < 1 || a > kHighestNumber) {
-        box->SetText(QString());
-        TellRefused(index, a, -1);
-        return;
-    }
-    for (int j = 0; j < kNumbersPerDraw; ++j) {
-        if (j != index && NumberIn(Text1[j]) == a) {
-            box->SetText(QString());
-            TellRefused(index, a, j);
-            return;
-        }
-    }
-    int complete = 0;
-    for (const TextBox* other : Text1)
-        complete += other->Text().size() == 2 ? 1 : 0;
-    Com1->SetEnabled(complete == kNumbersPerDraw);
-    if (index < kNumbersPerDraw - 1)
-        Text1[index + 1]->SetFocus();
-    else if (Com1->Enabled())
-        Com1->SetFocus();
+    row_->Change(index);
 }
 
-void Form1::Text1_KeyDown(int index, int keyCode, int /*shift*/)
+void Form1::Text1_KeyDown(int index, int keyCode, int shift)
 {
-    TextBox* box = Text1[index];
-    if (keyCode == 13 && !box->Text().isEmpty())
-        box->SetText(TwoDigitForm(box));
+    row_->KeyDown(index, keyCode, shift);
 }
 
 void Form1::Text1_LostFocus(int index)
 {
-    TextBox* box = Text1[index];
-    box->SetText(NumberIn(box) == 0 ? QString() : TwoDigitForm(box));
+    row_->LostFocus(index);
 }
 
 void Form1::Com1_Click()

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <array>
 #include <functional>
@@ -34,6 +35,8 @@
 #include "ui/toolkit.h"
 
 namespace kivora {
+
+class NumberRow;
 
 namespace storage {
 struct DrawsRead;
@@ -93,6 +96,15 @@ public:
     // The history's two edits.
     void AddDraw();
     void DeleteSelectedDraw();
+    // The selected record's six numbers, corrected in a dialog (form1_edit.cpp).
+    void CorrectSelectedDraw();
+    // Every edit of the history is one step of these (form1_edit.cpp); the
+    // modified flag says whether the stack stands where the file does.
+    QUndoStack& HistoryEdits() { return edits_; }
+    void UndoEdit();
+    void RedoEdit();
+    // Why a number box refused a number (form1_access.cpp).
+    static QString RefusedNote(std::int32_t number, int heldBy);
     // Tally of the latest N draws, status line and chart.
     void RefreshGraph();
     void BuildGraph();
@@ -127,6 +139,7 @@ private:
     void SetTabOrder();
     void CreateMenus();
     void ConnectHandlers();
+    void ConnectEditing(); // form1_edit.cpp
 
     // Handlers.
     void Com1_Click();
@@ -151,6 +164,26 @@ private:
     // the named file), then offers what it read.
     using DrawReader = std::function<storage::DrawsRead(const toolkit::WorkProgress& progress, QString* failure)>;
     void ImportDraws(const QString& file, DrawReader read);
+    void List1_DblClick();
+    void List1_EditKeyDown(int keyCode, int shift);
+
+    // One record as the history holds it: the numbers the tally reads and,
+    // for a line that is not in the tool's own form, its own text (empty:
+    // made from the numbers).
+    struct HistoryItem {
+        DrawNumbers numbers;
+        std::string text;
+        bool operator==(const HistoryItem&) const = default;
+    };
+    class HistoryEdit; // form1_edit.cpp
+    // Replaces the `count` records from `from` on by `items` as one step
+    // that can be undone, and selects selectAfter. Either the same number
+    // of records, or the records up to the end of the history.
+    void EditHistory(int from, int count, std::vector<HistoryItem> items, int selectAfter);
+    void ReplaceHistoryItems(int from, int count, const std::vector<HistoryItem>& items);
+    std::vector<HistoryItem> HistoryItemsFrom(int from, int count = -1) const;
+    // Appends draws read from a text (an import) as one step.
+    void AppendDraws(const std::vector<DrawNumbers>& draws);
 
     // Names and descriptions for assistive technology, and the chart's
     // announcements after a tally (form1_access.cpp).
@@ -185,6 +218,8 @@ private:
     void ForgetReplacedFiles();
 
     AppInfo app_;
+    std::unique_ptr<NumberRow> row_; // the rules of Text1(0..5) and Com1
+    QUndoStack edits_;
     // What the tally reads of every item of List1 (TallyNumbersOf), in step
     // with it: the recount reads these, not the texts.
     std::vector<DrawNumbers> draws_;

@@ -230,9 +230,14 @@ void Form1::DescribeControls()
 // A number the row refused empties its box; the note under it says why.
 void Form1::TellRefused(int index, std::int32_t number, int heldBy)
 {
+    Text1[index]->ShowNote(RefusedNote(number, heldBy));
+}
+
+QString Form1::RefusedNote(std::int32_t number, int heldBy)
+{
     const QString typed = QString::fromStdString(FormatTwoDigits(number));
-    Text1[index]->ShowNote(heldBy < 0 ? QStringLiteral("%1 は 1〜43 の範囲外です").arg(typed)
-                                      : QStringLiteral("%1 は %2番目の欄に入っています").arg(typed).arg(heldBy + 1));
+    return heldBy < 0 ? QStringLiteral("%1 は 1〜43 の範囲外です").arg(typed)
+                      : QStringLiteral("%1 は %2番目の欄に入っています").arg(typed).arg(heldBy + 1);
 }
 
 void Form1::AnnounceTally()

@@ -5,6 +5,7 @@
 
 #include "core/history.h"
 #include "core/version.h"
+#include "ui/number_row.h"
 
 #include <QIcon>
 
@@ -197,6 +198,9 @@ void Form1::CreateMenus()
 
 void Form1::ConnectHandlers()
 {
+    row_ = std::make_unique<NumberRow>(NumberRow::Boxes{Text1[0], Text1[1], Text1[2], Text1[3], Text1[4], Text1[5]},
+                                       Com1);
+    row_->Refused = [this](int index, std::int32_t number, int heldBy) { TellRefused(index, number, heldBy); };
     Com1->Click = [this] { Com1_Click(); };
     for (int i = 0; i < kNumbersPerDraw; ++i) {
         Text1[i]->Change = [this, i] { Text1_Change(i); };
@@ -208,12 +212,17 @@ void Form1::ConnectHandlers()
     Text2->KeyDown = [this](int keyCode, int shift) { Text2_KeyDown(keyCode, shift); };
     Text2->KeyPress = [this](int& keyAscii) { Text2_KeyPress(keyAscii); };
     VScroll1->Change = [this] { VScroll1_Change(); };
-    List1->KeyDown = [this](int keyCode, int shift) { List1_KeyDown(keyCode, shift); };
+    List1->KeyDown = [this](int keyCode, int shift) {
+        List1_KeyDown(keyCode, shift);
+        List1_EditKeyDown(keyCode, shift);
+    };
+    List1->DblClick = [this] { List1_DblClick(); };
     List1->KeyUp = [this](int keyCode, int shift) { List1_KeyUp(keyCode, shift); };
     List1->MouseUp = [this](int button, int shift, float x, float y) { List1_MouseUp(button, shift, x, y); };
     mMenu.Click = [this](int index) { sMenu_Click(index); };
     mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
     SetOLEDropMode(1);
+    ConnectEditing();
     NameControlsForAccessibility();
     DescribeControls();
 }

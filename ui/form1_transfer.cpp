@@ -243,14 +243,11 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     if (MsgBox(this, question, kYesNo | kQuestion, app_.title) != kYes)
         return;
 
-    // Numbered on from the last record, as AddDraw numbers them: the list makes
-    // each draw's text from its numbers, kept in step with the parsed draws.
-    draws_.reserve(draws_.size() + offer.draws.size());
+    std::vector<DrawNumbers> numbers;
+    numbers.reserve(offer.draws.size());
     for (const storage::Draw& draw : offer.draws)
-        draws_.push_back(storage::NumbersOf(draw));
-    Com1->SetTag("*");
-    List1->AddSourceItems(int(offer.draws.size()));
-    List1->SetListIndex(List1->ListCount() - 1);
+        numbers.push_back(storage::NumbersOf(draw));
+    AppendDraws(numbers);
     RefreshGraph();
 }
 

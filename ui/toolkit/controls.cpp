@@ -41,6 +41,8 @@ int KeyCodeOf(int qtKey)
     default:
         if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
             return qtKey; // the same codes as ASCII
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+            return 112 + (qtKey - Qt::Key_F1);
         return 0;
     }
 }
@@ -644,10 +646,14 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        FixedRowView::mouseDoubleClickEvent(event);
-    else
+    if (event->button() != Qt::LeftButton) {
         event->accept();
+        return;
+    }
+    QPointer<QListView> self(this);
+    FixedRowView::mouseDoubleClickEvent(event);
+    if (self && DblClick && indexAt(event->position().toPoint()).isValid())
+        DblClick();
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event)

@@ -28,7 +28,7 @@
 
 namespace kivora::toolkit {
 
-// Classic key code of a Qt key (13 Enter, 18 Alt, 65.. letters, 48.. digits, ...).
+// Classic key code of a Qt key (13 Enter, 18 Alt, 65.. letters, 48.. digits, 112.. F1.., ...).
 int KeyCodeOf(int qtKey);
 // Shift state bits: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftOf(Qt::KeyboardModifiers modifiers);
@@ -186,6 +186,8 @@ public:
     std::function<void(int button, int shift, float x, float y)> MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;
     std::function<void(int keyCode, int shift)> KeyUp;
+    // The left button double-clicked on an item (which the first click selected).
+    std::function<void()> DblClick;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -559,10 +559,13 @@ void AnswerNextMsgBox(MsgBoxAnswer answer)
 
 std::deque<FileDialogAnswer>& FileDialogAnswers();
 
+std::deque<DialogAnswer>& DialogAnswers();
+
 void ForgetMsgBoxAnswers()
 {
     MsgBoxAnswers().clear();
     FileDialogAnswers().clear();
+    DialogAnswers().clear();
 }
 
 namespace {
@@ -658,6 +661,34 @@ QString SaveFileName(QWidget* parent, const QString& title, const QString& folde
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
+}
+
+std::deque<DialogAnswer>& DialogAnswers()
+{
+    static std::deque<DialogAnswer> answers;
+    return answers;
+}
+
+void AnswerNextDialog(DialogAnswer answer)
+{
+    DialogAnswers().push_back(std::move(answer));
+}
+
+bool RunDialog(QDialog& dialog)
+{
+    if (DialogAnswers().empty())
+        return dialog.exec() == QDialog::Accepted;
+    const DialogAnswer answer = std::move(DialogAnswers().front());
+    DialogAnswers().pop_front();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    dialog.activateWindow();
+    answer(dialog);
+    if (dialog.isVisible())
+        dialog.reject();
+    if (QWidget* parent = dialog.parentWidget())
+        parent->window()->activateWindow(); // as the end of a modal run leaves it
+    return dialog.result() == QDialog::Accepted;
 }
 
 double ScreenWidth()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QDialog;
 class QFileDialog;
 class QMessageBox;
 
@@ -213,6 +214,15 @@ QString SaveFileName(QWidget* parent, const QString& title, const QString& folde
 // cancelled).
 using FileDialogAnswer = std::function<QString(QFileDialog& dialog)>;
 void AnswerNextFileDialog(FileDialogAnswer answer);
+
+// Runs a dialog of the window's modally; true when it was accepted.
+bool RunDialog(QDialog& dialog);
+
+// For tests, like AnswerNextMsgBox: the next dialog is shown without a loop
+// of its own; the answer works it as the user would (keys, clicks) and
+// closes it. One still open afterwards counts as cancelled.
+using DialogAnswer = std::function<void(QDialog& dialog)>;
+void AnswerNextDialog(DialogAnswer answer);
 
 // Screen size in twips.
 double ScreenWidth();
