@@ -232,6 +232,7 @@ void Form1EditTest::undoAndRedoEveryEdit()
     QGuiApplication::clipboard()->setText(QStringLiteral("03 04 05 06 07 08\n10 20 30 40 41 42\n"));
     AnswerNextMessageBox(QMessageBox::Yes);
     form.PasteDraws();
+    QTRY_VERIFY(!form.Importing()); // read off the event loop, then asked
     step();
     QCOMPARE(states.back(), QStringList({"0001 02 09 17 23 38 41", "0002 01 12 19 22 30 43", "0003 03 04 05 06 07 08",
                                          "0004 10 20 30 40 41 42"}));
