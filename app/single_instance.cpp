@@ -19,12 +19,6 @@
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600 // GetNamedPipeServerProcessId, FILE_DISPOSITION_INFO
 #endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <cerrno>
