@@ -59,10 +59,13 @@ Statistics StatisticsOf(std::span<const DrawNumbers> draws, std::int32_t asked)
         const DrawNumbers& draw = draws[static_cast<std::size_t>(i)];
         if (!IsDraw(draw))
             continue;
-        const std::uint64_t set = NumbersIn(draw);
-        for (int k = 0; k < kHighestNumber; ++k) {
-            if (!(set >> k & 1u))
-                continue;
+        // The draw's different numbers, less one, ascending.
+        std::array<int, kNumbersPerDraw> held{};
+        int different = 0;
+        for (std::uint64_t set = NumbersIn(draw); set != 0; set &= set - 1)
+            held[std::size_t(different++)] = std::countr_zero(set);
+        for (int j = 0; j < different; ++j) {
+            const auto k = std::size_t(held[std::size_t(j)]);
             if (first[k] >= 0)
                 longest[k] = std::max(longest[k], drawIndex - last[k]);
             else
@@ -81,11 +84,9 @@ Statistics StatisticsOf(std::span<const DrawNumbers> draws, std::int32_t asked)
             }
             ++stats.oddCounts[static_cast<std::size_t>(odd)];
             ++stats.sums[static_cast<std::size_t>(sum)];
-            for (int a = 0; a < kHighestNumber; ++a)
-                if (set >> a & 1u)
-                    for (int b = a + 1; b < kHighestNumber; ++b)
-                        if (set >> b & 1u)
-                            ++pairs[static_cast<std::size_t>(a * kHighestNumber + b)];
+            for (int a = 0; a < different; ++a)
+                for (int b = a + 1; b < different; ++b)
+                    ++pairs[std::size_t(held[std::size_t(a)] * kHighestNumber + held[std::size_t(b)])];
         }
         ++drawIndex;
     }
@@ -131,6 +132,21 @@ Statistics StatisticsOf(std::span<const DrawNumbers> draws, std::int32_t asked)
         stats.pValue = ChiSquarePValue(stats.chiSquare, kChiSquareDegrees);
     }
     return stats;
+}
+
+double OddShareByChance(int odd)
+{
+    const auto choose = [](int n, int k) {
+        double ways = 1.0;
+        for (int i = 1; i <= k; ++i)
+            ways = ways * (n - k + i) / i;
+        return ways;
+    };
+    constexpr int kOdd = (kHighestNumber + 1) / 2;
+    if (odd < 0 || odd > kNumbersPerDraw)
+        return 0.0;
+    return choose(kOdd, odd) * choose(kHighestNumber - kOdd, kNumbersPerDraw - odd)
+        / choose(kHighestNumber, kNumbersPerDraw);
 }
 
 TicketMatches MatchTicket(std::span<const DrawNumbers> draws, const DrawNumbers& ticket)

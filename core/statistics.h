@@ -59,6 +59,9 @@ double UniformityChiSquare(const std::array<std::int32_t, kHighestNumber>& count
 // P(X >= chiSquare) for X chi-square distributed with df degrees of freedom.
 double ChiSquarePValue(double chiSquare, int degrees);
 
+// The chance that a draw holds exactly `odd` odd numbers (22 of the 43 are odd).
+double OddShareByChance(int odd);
+
 struct TicketMatches {
     // records[k]: record numbers (1-based) of the draws sharing exactly k of the ticket's numbers, k = 3..6
     std::array<std::vector<std::int32_t>, kNumbersPerDraw + 1> records;

@@ -25,11 +25,28 @@ void AppendField(QByteArray& csv, std::string_view field)
     csv += '"';
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 } // namespace
+
+QByteArray FormatCsv(const QList<QStringList>& rows)
+{
+    QByteArray csv = kByteOrderMark;
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                csv += ',';
+            const QByteArray field = row[i].toUtf8();
+            AppendField(csv, std::string_view(field.constData(), static_cast<std::size_t>(field.size())));
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}
 
 QByteArray FormatHistoryCsv(std::int32_t recordCount, const RecordAt& recordAt)
 {
-    QByteArray csv = QByteArrayLiteral("\xEF\xBB\xBF");
+    QByteArray csv = kByteOrderMark;
     csv += "番号,数字1,数字2,数字3,数字4,数字5,数字6\r\n";
     csv.reserve(csv.size() + qsizetype{recordCount > 0 ? recordCount : 0} * 26);
     for (std::int32_t i = 0; i < recordCount; ++i) {

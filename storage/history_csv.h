@@ -13,7 +13,9 @@
 #include "storage/file_io.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kivora::storage {
 
@@ -22,6 +24,10 @@ namespace kivora::storage {
 // six two-digit fields; a hand-edited one gives what it holds, a field
 // quoted when it carries a comma, a quote or a line break.
 QByteArray FormatHistoryCsv(std::int32_t recordCount, const RecordAt& recordAt);
+
+// Any table in the same form: BOM, the rows as given (the first one the
+// header), fields quoted as above, CR LF after each row.
+QByteArray FormatCsv(const QList<QStringList>& rows);
 
 // Atomic like the history file: Done, or Failed with the reason, the
 // previous file then whole.

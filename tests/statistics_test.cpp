@@ -226,6 +226,18 @@ private slots:
                  qPrintable(QString::number(ChiSquarePValue(chiSquare, degrees), 'g', 8)));
     }
 
+    void oddShareByChance()
+    {
+        // C(22,3) C(21,3) / C(43,6) = 1540 * 1330 / 6096454.
+        QCOMPARE(OddShareByChance(3), 1540.0 * 1330.0 / 6096454.0);
+        QCOMPARE(OddShareByChance(0), 54264.0 / 6096454.0); // C(21,6)
+        double total = 0.0;
+        for (int odd = 0; odd <= kNumbersPerDraw; ++odd)
+            total += OddShareByChance(odd);
+        QCOMPARE(total, 1.0);
+        QCOMPARE(OddShareByChance(7), 0.0);
+    }
+
     void equalCountsGiveOne()
     {
         // 43 draws that hold every number exactly six times: no deviation at all.

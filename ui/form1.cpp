@@ -206,6 +206,7 @@ void Form1::RefreshGraph()
     LabSta->SetCaption(QString::fromStdString(tally.caption));
     DrawGraph(tally.table);
     AnnounceTally();
+    RecountStatistics();
     SetEnabled(true);
 }
 

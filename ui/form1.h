@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -37,6 +38,7 @@
 namespace kivora {
 
 class NumberRow;
+class StatisticsWindow;
 
 namespace storage {
 struct DrawsRead;
@@ -98,6 +100,9 @@ public:
     void DeleteSelectedDraw();
     // The selected record's six numbers, corrected in a dialog (form1_edit.cpp).
     void CorrectSelectedDraw();
+    // The statistics window, opened or brought to the front (form1_statistics.cpp).
+    void ShowStatistics();
+    void RecountStatistics(); // with the chart, while the window is open
     // Every edit of the history is one step of these (form1_edit.cpp); the
     // modified flag says whether the stack stands where the file does.
     QUndoStack& HistoryEdits() { return edits_; }
@@ -139,7 +144,8 @@ private:
     void SetTabOrder();
     void CreateMenus();
     void ConnectHandlers();
-    void ConnectEditing(); // form1_edit.cpp
+    void ConnectEditing();    // form1_edit.cpp
+    void ConnectStatistics(); // form1_statistics.cpp
 
     // Handlers.
     void Com1_Click();
@@ -241,6 +247,7 @@ private:
     bool countChanging_ = false;                      // the tally-count box or its spinner asked for the tally
     QTimer announceSettled_;                          // the chart is told once the count has settled
     std::unique_ptr<toolkit::BackgroundWork> import_; // the paste or drop read last
+    QPointer<StatisticsWindow> statistics_;           // open while it is shown
 };
 
 } // namespace kivora

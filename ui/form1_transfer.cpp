@@ -266,6 +266,7 @@ void Form1::mChartMenu_Click(int index)
     case 0: SaveChartPicture(); break;
     case 1: CopyChartPicture(); break;
     case 2: SaveHistoryCsv(); break;
+    case 3: ShowStatistics(); break;
     default: break;
     }
 }
