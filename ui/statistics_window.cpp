@@ -60,6 +60,7 @@ void SetReadOnlyTable(QTableWidget* table, const QStringList& header, const QStr
     table->setHorizontalHeaderLabels(header);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setAccessibleName(name);
 }
@@ -143,9 +144,10 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, Draws draws, int count, cons
     table_->setSortingEnabled(true);
     table_->sortByColumn(0, Qt::AscendingOrder);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->setAccessibleName(QStringLiteral("数字別の集計"));
     table_->setAccessibleDescription(
         QStringLiteral("見出しをクリックするとその列で並べ替えます。間隔は全履歴での抽選の回数です"));
@@ -250,7 +252,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, Draws draws, int count, cons
     layout->addWidget(chance);
     layout->addWidget(tabs, 1);
     layout->addLayout(bottom);
-    resize(760, 640);
+    resize(840, 640);
 
     connect(count_, &QSpinBox::valueChanged, this, [this] { Recount(); });
     Recount();
