@@ -262,6 +262,35 @@ private slots:
         QCOMPARE(UniformityChiSquare(skewed, 43), 2.0 * 37 * 37 / 6.0 * 42.0 / 37.0);
     }
 
+    // Under chance (fair draws of six different numbers) the statistic
+    // follows chi-square with 42 degrees of freedom: mean 42, and p < 0.05
+    // about one time in twenty. The unscaled sum would average 37.
+    void statisticFollowsChiSquareUnderChance()
+    {
+        std::mt19937 random(2026);
+        constexpr int kHistories = 2000;
+        double total = 0.0;
+        int unusual = 0;
+        for (int h = 0; h < kHistories; ++h) {
+            History history;
+            std::vector<int> pool(kHighestNumber);
+            for (int i = 0; i < 100; ++i) {
+                for (int k = 0; k < kHighestNumber; ++k)
+                    pool[std::size_t(k)] = k + 1;
+                std::shuffle(pool.begin(), pool.end(), random);
+                std::sort(pool.begin(), pool.begin() + kNumbersPerDraw);
+                history.push_back(D(pool[0], pool[1], pool[2], pool[3], pool[4], pool[5]));
+            }
+            const Statistics stats = StatisticsOf(history, 100);
+            total += stats.chiSquare;
+            unusual += stats.pValue < 0.05 ? 1 : 0;
+        }
+        const double mean = total / kHistories;
+        QVERIFY2(std::abs(mean - 42.0) < 1.0, qPrintable(QString::number(mean)));
+        QVERIFY2(unusual > kHistories * 3 / 100 && unusual < kHistories * 7 / 100,
+                 qPrintable(QString::number(unusual)));
+    }
+
     void ticketAgainstBruteForce()
     {
         std::mt19937 random(77);
