@@ -73,6 +73,14 @@ private slots:
         QVERIFY(window);
         QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(form.findChildren<StatisticsWindow*>().size(), 1); // brought forward, not opened twice
+        // Esc closes it; opened again it counts the draws added meanwhile.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!OpenWindow(form));
+        AddDraw(form);
+        window = OpenWithKey(form);
+        QVERIFY(window);
+        auto* table = window->findChild<QTableView*>(QStringLiteral("Numbers"));
+        QCOMPARE(ColumnTexts(*table, 1), ChartCounts(form));
     }
 
     // With N = 15 and 40 draws: the window's counts are the chart's, for the
