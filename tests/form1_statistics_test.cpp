@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -162,6 +164,11 @@ private slots:
         // 07 is in the newest of three draws only: count 1, seen 0 draws ago.
         QVERIFY(csv.contains("\r\n07,1,33.3,0.42,+0.58,0,-,-,"));
         QVERIFY(csv.contains("\r\n43,0,0.0,0.42,-0.42,未出現,-,-,\r\n"));
+        // Copied, the same table tab-separated, as spreadsheets paste cells.
+        window->findChild<QAbstractButton*>(QStringLiteral("Copy"))->click();
+        const QStringList copied = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), 44);
+        QCOMPARE(copied[7], QStringLiteral("07\t1\t33.3\t0.42\t+0.58\t0\t-\t-\t"));
     }
 
     void checksMyNumbers_data()
