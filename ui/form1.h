@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -92,6 +93,12 @@ public:
     bool Importing() const { return import_ && import_->Running(); }
     // The status line and the chart panel as shown, at the device pixel ratio.
     QImage ChartImage();
+    // The help window (form1_help.cpp): F1 opens it, or raises the one open.
+    void ShowHelp();
+    QWidget* HelpWindow() const { return help_; }
+    // The status line and the chart on paper, or in a PDF where there is no
+    // printer (form1_print.cpp).
+    void PrintChart();
 
     // The history's two edits.
     void AddDraw();
@@ -140,6 +147,7 @@ private:
     void CreateMenus();
     void ConnectHandlers();
     void ConnectEditing(); // form1_edit.cpp
+    void ConnectHelp();    // form1_help.cpp
 
     // Handlers.
     void Com1_Click();
@@ -241,6 +249,7 @@ private:
     bool countChanging_ = false;                      // the tally-count box or its spinner asked for the tally
     QTimer announceSettled_;                          // the chart is told once the count has settled
     std::unique_ptr<toolkit::BackgroundWork> import_; // the paste or drop read last
+    QPointer<QWidget> help_;                          // the help window while it is open
 };
 
 } // namespace kivora

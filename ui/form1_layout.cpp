@@ -194,6 +194,7 @@ void Form1::CreateMenus()
     mChartMenu.AddItem(QStringLiteral("グラフを画像として保存(&S)..."));
     mChartMenu.AddItem(QStringLiteral("グラフをコピー(&C)"));
     mChartMenu.AddItem(QStringLiteral("履歴を CSV で保存(&E)..."));
+    mChartMenu.AddItem(QStringLiteral("印刷(&P)..."));
 }
 
 void Form1::ConnectHandlers()
@@ -223,6 +224,7 @@ void Form1::ConnectHandlers()
     mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
     SetOLEDropMode(1);
     ConnectEditing();
+    ConnectHelp();
     NameControlsForAccessibility();
     DescribeControls();
 }
