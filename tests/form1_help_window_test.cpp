@@ -69,7 +69,8 @@ void Form1HelpWindowTest::pageAgreesWithTheReadme()
 
     // Every key and every name of the README's keys table is in the help...
     const QStringList keys = ReadmeQuoted(QStringLiteral("キー操作"));
-    QVERIFY2(keys.contains(QStringLiteral("F1")) && keys.contains(QStringLiteral("Ctrl+Z")), qPrintable(keys.join(' ')));
+    QVERIFY2(keys.contains(QStringLiteral("F1")) && keys.contains(QStringLiteral("Ctrl+Z")),
+             qPrintable(keys.join(' ')));
     for (const QString& key : keys)
         QVERIFY2(shown.contains(key), qPrintable(QStringLiteral("the help lacks the README's key %1").arg(key)));
     // ...and every key the help names is one of the window's, as that table lists them.
@@ -90,9 +91,9 @@ void Form1HelpWindowTest::pageAgreesWithTheReadme()
     for (const QString& name : files)
         QVERIFY2(shown.contains(name), qPrintable(QStringLiteral("the help lacks %1").arg(name)));
     // The additions, the statistics and what they mean.
-    for (const char* text : {"ツールチップ", "Ctrl+V", "ドロップ", "履歴を CSV で保存(&E)...", "抽選結果の訂正",
-                             "印刷(&P)...", "PDF", "統計", "6N/43", "組み合わせ", "奇数", "合計", "カイ二乗検定",
-                             "p 値", "次の回に出る確率は同じ"})
+    for (const char* text :
+         {"ツールチップ", "Ctrl+V", "ドロップ", "履歴を CSV で保存(&E)...", "抽選結果の訂正", "印刷(&P)...", "PDF",
+          "統計", "6N/43", "組み合わせ", "奇数", "合計", "カイ二乗検定", "p 値", "次の回に出る確率は同じ"})
         QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
 }
 

@@ -48,8 +48,9 @@ void Form1::ShowHelp()
     RegisterHelpPage();
     // A dialog of its own (not modal): the window stays usable beside it,
     // and Esc closes it as a dialog's Esc does.
-    auto* dialog = new QDialog(this, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                         | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    auto* dialog = new QDialog(this,
+                               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                   | Qt::WindowMaximizeButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("HelpWindow"));
     dialog->setWindowTitle(QStringLiteral("Kivora のヘルプ"));

@@ -88,9 +88,10 @@ void Form1::PrintChart()
     if (reason.isEmpty())
         reason = storage::WriteWholeFile(path, pdf).reason;
     if (!reason.isEmpty())
-        MsgBox(this,
-               QStringLiteral("PDF「%1」を保存できませんでした。\n理由: %2").arg(QDir::toNativeSeparators(path), reason),
-               kOkOnly | kExclamation, app_.title);
+        MsgBox(
+            this,
+            QStringLiteral("PDF「%1」を保存できませんでした。\n理由: %2").arg(QDir::toNativeSeparators(path), reason),
+            kOkOnly | kExclamation, app_.title);
 }
 
 } // namespace kivora
