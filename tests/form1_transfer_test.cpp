@@ -55,8 +55,7 @@ QStringList RecordsOf(const QByteArray& lines, int number)
 {
     QStringList records;
     for (const QByteArray& line : lines.trimmed().split('\n'))
-        records
-            << QStringLiteral("%1 %2").arg(number++, 4, 10, QLatin1Char('0')).arg(QString::fromLatin1(line.trimmed()));
+        records << QStringLiteral("%1 %2").arg(number++, 4, 10, QLatin1Char('0')).arg(QString::fromLatin1(line.trimmed()));
     return records;
 }
 
@@ -189,24 +188,24 @@ void Form1TransferTest::import_data()
     QTest::addColumn<QString>("text");       // on the clipboard
     QTest::addColumn<int>("key");            // pressed in List1 with...
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("answer");         // to the question; 0: a message, no question
-    QTest::addColumn<QStringList>("prompt"); // what the box says, in parts
-    QTest::addColumn<QStringList>("added");  // the records appended
+    QTest::addColumn<int>("answer");          // to the question; 0: a message, no question
+    QTest::addColumn<QStringList>("prompt");  // what the box says, in parts
+    QTest::addColumn<QStringList>("added");   // the records appended
 
     const int ctrl = int(Qt::ControlModifier);
     const int shift = int(Qt::ShiftModifier);
     const int yes = int(QMessageBox::Yes);
     const int no = int(QMessageBox::No);
 
-    QTest::newRow("plain lines, Ctrl+V, Yes") << kThreeDraws << "41 5 17 9 38 23\n1,2,3,4,5,6\n"
-                                              << int(Qt::Key_V) << ctrl << yes << QStringList{"2 回分"}
-                                              << QStringList{"0004 05 09 17 23 38 41", "0005 01 02 03 04 05 06"};
+    QTest::newRow("plain lines, Ctrl+V, Yes")
+        << kThreeDraws << "41 5 17 9 38 23\n1,2,3,4,5,6\n" << int(Qt::Key_V) << ctrl << yes
+        << QStringList{"2 回分"} << QStringList{"0004 05 09 17 23 38 41", "0005 01 02 03 04 05 06"};
     QTest::newRow("Shift+Insert, tabs and leading zeros")
-        << kThreeDraws << "03\t07\t011\t19\t28\t43\r\n"
-        << int(Qt::Key_Insert) << shift << yes << QStringList{"1 回分"} << QStringList{"0004 03 07 11 19 28 43"};
+        << kThreeDraws << "03\t07\t011\t19\t28\t43\r\n" << int(Qt::Key_Insert) << shift << yes
+        << QStringList{"1 回分"} << QStringList{"0004 03 07 11 19 28 43"};
     QTest::newRow("into an empty history")
-        << QByteArray() << "05 09 17 23 38 41\n"
-        << int(Qt::Key_V) << ctrl << yes << QStringList{"1 回分"} << QStringList{"0001 05 09 17 23 38 41"};
+        << QByteArray() << "05 09 17 23 38 41\n" << int(Qt::Key_V) << ctrl << yes << QStringList{"1 回分"}
+        << QStringList{"0001 05 09 17 23 38 41"};
     QTest::newRow("results CSV without a header, UTF-8")
         << kThreeDraws << "1235,2023-10-05,01,02,03,04,05,06,07,1\n1234,2023/10/02,05,09,17,23,38,41,12,0\n"
         << int(Qt::Key_V) << ctrl << yes << QStringList{"2 回分"}
@@ -216,13 +215,13 @@ void Form1TransferTest::import_data()
         << int(Qt::Key_V) << ctrl << yes
         << QStringList{"1 回分", "読み取れなかった行: 3 行", "3 行目: 1 2 3 4 5 44", "4 行目", "5 行目"}
         << QStringList{"0004 05 09 17 23 38 41"};
-    QTest::newRow("No changes nothing") << kThreeDraws << "05 09 17 23 38 41\n"
-                                        << int(Qt::Key_V) << ctrl << no << QStringList{"1 回分"} << QStringList{};
-    QTest::newRow("no draw at all") << kThreeDraws << "hello\n1 2 3\n"
-                                    << int(Qt::Key_V) << ctrl << 0
-                                    << QStringList{"読み取れる行がありませんでした", "読み取れなかった行: 1 行",
-                                                   "2 行目: 1 2 3"}
-                                    << QStringList{};
+    QTest::newRow("No changes nothing")
+        << kThreeDraws << "05 09 17 23 38 41\n" << int(Qt::Key_V) << ctrl << no << QStringList{"1 回分"}
+        << QStringList{};
+    QTest::newRow("no draw at all")
+        << kThreeDraws << "hello\n1 2 3\n" << int(Qt::Key_V) << ctrl << 0
+        << QStringList{"読み取れる行がありませんでした", "読み取れなかった行: 1 行", "2 行目: 1 2 3"}
+        << QStringList{};
     QTest::newRow("the same list again, as the list shows it")
         << kThreeDraws << "0001 05 09 17 23 38 41\n0002 01 05 12 19 22 30\n0003 02 07 11 20 33 40\n"
         << int(Qt::Key_V) << ctrl << 0 << QStringList{"3 回分", "すべて履歴にあります"} << QStringList{};
@@ -241,16 +240,15 @@ void Form1TransferTest::import_data()
         << QStringList{"2 回分", "同じ回が重ねて書かれた行: 2 行（1 回分として数えます）", "5 行目, 6 行目"}
         << QStringList{"0004 01 02 03 04 05 06", "0005 04 08 15 16 23 42"};
     QTest::newRow("numbered with a gap: the missing draws named")
-        << kThreeDraws << "1,2023/10/02,01,02,03,04,05,06\n4,2023/10/12,04,08,15,16,23,42\n"
-        << int(Qt::Key_V) << ctrl << yes << QStringList{"2 回分", "抜けている回: 1 か所", "第2回〜第3回"}
+        << kThreeDraws << "1,2023/10/02,01,02,03,04,05,06\n4,2023/10/12,04,08,15,16,23,42\n" << int(Qt::Key_V)
+        << ctrl << yes << QStringList{"2 回分", "抜けている回: 1 か所", "第2回〜第3回"}
         << QStringList{"0004 01 02 03 04 05 06", "0005 04 08 15 16 23 42"};
     QTest::newRow("a draw the history holds, not at its end: added, but said")
-        << kThreeDraws << "01 05 12 19 22 30\n04 08 15 16 23 42\n"
-        << int(Qt::Key_V) << ctrl << yes
+        << kThreeDraws << "01 05 12 19 22 30\n04 08 15 16 23 42\n" << int(Qt::Key_V) << ctrl << yes
         << QStringList{"2 回分", "同じ数字の組み合わせが履歴か前の行にある回: 1 回分（そのまま追加します）", "1 行目"}
         << QStringList{"0004 01 05 12 19 22 30", "0005 04 08 15 16 23 42"};
-    QTest::newRow("Ctrl+C is no paste") << kThreeDraws << "05 09 17 23 38 41\n"
-                                        << int(Qt::Key_C) << ctrl << -1 << QStringList{} << QStringList{};
+    QTest::newRow("Ctrl+C is no paste")
+        << kThreeDraws << "05 09 17 23 38 41\n" << int(Qt::Key_C) << ctrl << -1 << QStringList{} << QStringList{};
 }
 
 void Form1TransferTest::import()
@@ -290,8 +288,7 @@ void Form1TransferTest::import()
     }
     // One recount over the new list; the newest draw selected.
     const QStringList after = Items(form);
-    QCOMPARE(form.LabSta->Caption(),
-             QStringLiteral(" %1件中、最新 %2件を集計").arg(after.size()).arg(std::min(15, int(after.size()))));
+    QCOMPARE(form.LabSta->Caption(), QStringLiteral(" %1件中、最新 %2件を集計").arg(after.size()).arg(std::min(15, int(after.size()))));
     QCOMPARE(ChartCounts(form), CountsOfLatest(after, 15));
     QCOMPARE(form.List1->ListIndex(), after.size() - 1);
 
@@ -336,23 +333,16 @@ void Form1TransferTest::droppedFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason"); // a part of it
-    QTest::newRow("a folder") << "folder"
-                              << "";
-    QTest::newRow("gone before it is read") << "gone.csv"
-                                            << "";
-    QTest::newRow("larger than any history") << "big.csv"
-                                             << "大きすぎます";
-    QTest::newRow("a picture") << "draws.png"
-                               << "テキストファイルではありません";
-    QTest::newRow("a spreadsheet") << "draws.xlsx"
-                                   << "テキストファイルではありません";
+    QTest::newRow("a folder") << "folder" << "";
+    QTest::newRow("gone before it is read") << "gone.csv" << "";
+    QTest::newRow("larger than any history") << "big.csv" << "大きすぎます";
+    QTest::newRow("a picture")               << "draws.png" << "テキストファイルではありません";
+    QTest::newRow("a spreadsheet")           << "draws.xlsx" << "テキストファイルではありません";
 #ifdef Q_OS_UNIX
     // Neither kills the window (all of /dev/zero read into memory) nor
     // blocks it (a pipe opened for reading waits for a writer).
-    QTest::newRow("a device without end") << "/dev/zero"
-                                          << "通常のファイルではありません";
-    QTest::newRow("a pipe") << "pipe"
-                            << "通常のファイルではありません";
+    QTest::newRow("a device without end") << "/dev/zero" << "通常のファイルではありません";
+    QTest::newRow("a pipe") << "pipe" << "通常のファイルではありません";
 #endif
 }
 
@@ -395,9 +385,8 @@ void Form1TransferTest::droppedMixedEncodingFile()
     FormFixture fixture;
     fixture.Write("kvr.dat", kThreeDraws);
     // "第4回,2023/10/05,04,08,15,16,23,42" in CP932, then "０１　０２　０３　０４　０５　０６" in UTF-8.
-    fixture.Write("mixed.txt",
-                  QByteArray::fromHex("91e63489f1") + ",2023/10/05,04,08,15,16,23,42\r\n"
-                      + QString("０１　０２　０３　０４　０５　０６\r\n").toUtf8());
+    fixture.Write("mixed.txt", QByteArray::fromHex("91e63489f1") + ",2023/10/05,04,08,15,16,23,42\r\n"
+                                   + QString("０１　０２　０３　０４　０５　０６\r\n").toUtf8());
     Form1& form = fixture.Start();
 
     MessageBoxAnswer seen;
@@ -535,7 +524,8 @@ void Form1TransferTest::chartMenuOnlyOverThePanel()
     QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(300, 70)); }), QStringList());
 
     QWidget* rows = form.List1->Widget()->viewport();
-    const QPoint newest = form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(2, 0)).center();
+    const QPoint newest =
+        form.List1->Widget()->visualRect(form.List1->Widget()->model()->index(2, 0)).center();
     QCOMPARE(MenuItems([&] { QTest::mouseClick(rows, Qt::RightButton, {}, newest); }),
              QStringList({QStringLiteral("削除(&D)")}));
     QCOMPARE(form.List1->ListCount(), 3);
@@ -551,18 +541,15 @@ void Form1TransferTest::chartPicture()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_S);
 
-    QCOMPARE(
-        proposed,
-        QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart-" + Today() + ".png"));
+    QCOMPARE(proposed,
+             QDir(UsersFolder(QStandardPaths::PicturesLocation, "Pictures")).filePath("kivora-chart-" + Today() + ".png"));
     QImage picture(path);
     QVERIFY(!picture.isNull());
     const qreal ratio = form.devicePixelRatioF();
     QCOMPARE(picture.size(), QSize(qRound(700 * ratio), qRound(317 * ratio)));
     // In panel pixels: the status line dark grey, the panel's free space
     // white, column 4 (05, counted twice, the tallest) in the bar colour.
-    auto at = [&](int x, int y) {
-        return picture.pixelColor(qRound((x - 8) * ratio), qRound((y - 93) * ratio)).name();
-    };
+    auto at = [&](int x, int y) { return picture.pixelColor(qRound((x - 8) * ratio), qRound((y - 93) * ratio)).name(); };
     QCOMPARE(at(600, 100), QStringLiteral("#404040"));
     QCOMPARE(at(700, 120), QStringLiteral("#ffffff"));
     QCOMPARE(at(16 * 4 + 21, 300), QStringLiteral("#8080ff"));
@@ -599,7 +586,7 @@ void Form1TransferTest::exportOverAFileOnAFullDisk_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("the chart as a picture") << int(Qt::Key_S) << "chart.png";
-    QTest::newRow("the history as CSV") << int(Qt::Key_E) << "history.csv";
+    QTest::newRow("the history as CSV")     << int(Qt::Key_E) << "history.csv";
 }
 
 // The disk fills up while the new file is written over an earlier one: the
@@ -656,17 +643,15 @@ void Form1TransferTest::historyAsCsv()
     AnswerSaveDialog(path, &proposed);
     ChooseInChartMenu(form, Qt::Key_E);
 
-    QCOMPARE(proposed,
-             QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents"))
-                 .filePath("kivora-history-" + Today() + ".csv"));
+    QCOMPARE(proposed, QDir(UsersFolder(QStandardPaths::DocumentsLocation, "Documents"))
+                           .filePath("kivora-history-" + Today() + ".csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(),
-             QByteArray("\xEF\xBB\xBF"
-                        "番号,数字1,数字2,数字3,数字4,数字5,数字6\r\n"
-                        "1,05,09,17,23,38,41\r\n"
-                        "2,01,05,12,19,22,30\r\n"
-                        "3,02,07,11,20,33,40\r\n"));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "番号,数字1,数字2,数字3,数字4,数字5,数字6\r\n"
+                                        "1,05,09,17,23,38,41\r\n"
+                                        "2,01,05,12,19,22,30\r\n"
+                                        "3,02,07,11,20,33,40\r\n"));
     QVERIFY(!form.Modified());
 
 #ifdef Q_OS_WIN
@@ -681,8 +666,7 @@ void Form1TransferTest::historyAsCsv()
         AnswerNextMessageBox(QMessageBox::Ok, &held);
         ChooseInChartMenu(form, Qt::Key_E);
         QCOMPARE(held.shown, 1);
-        QVERIFY2(held.text.contains(QStringLiteral("ほかのプログラムがこのファイルを開いています")),
-                 qPrintable(held.text));
+        QVERIFY2(held.text.contains(QStringLiteral("ほかのプログラムがこのファイルを開いています")), qPrintable(held.text));
         spreadsheet.Release();
         QCOMPARE(fixture.Read("history.csv"), before);
     }
