@@ -64,7 +64,7 @@ private slots:
         QVERIFY(!OpenWindow(form)); // nothing until asked for
         QVERIFY(WhenPopupOpens(
             [](QMenu& menu) {
-                QCOMPARE(menu.actions().value(3)->text(), QStringLiteral("統計(&T)..."));
+                QCOMPARE(menu.actions().value(4)->text(), QStringLiteral("統計(&T)..."));
                 QTest::keyClick(&menu, Qt::Key_T);
             },
             [&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(400, 250)); }));

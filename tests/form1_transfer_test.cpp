@@ -148,13 +148,7 @@ class Form1TransferTest : public QObject {
 
 private slots:
     // A home of its own, with the pictures and documents folders a desktop has.
-    void initTestCase()
-    {
-        QVERIFY(home_.isValid());
-        qputenv("HOME", QFile::encodeName(home_.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(".config")));
-        QVERIFY(QDir(home_.path()).mkpath("Pictures") && QDir(home_.path()).mkpath("Documents"));
-    }
+    void initTestCase() { UseHomeOfItsOwn(home_); }
     void import_data();
     void import();
     void droppedCp932Csv();
@@ -533,7 +527,7 @@ void Form1TransferTest::chartMenuOnlyOverThePanel()
     Form1& form = fixture.Start();
     const QStringList chartMenu = {QStringLiteral("グラフを画像として保存(&S)..."),
                                    QStringLiteral("グラフをコピー(&C)"), QStringLiteral("履歴を CSV で保存(&E)..."),
-                                   QStringLiteral("統計(&T)...")};
+                                   QStringLiteral("印刷(&P)..."), QStringLiteral("統計(&T)...")};
 
     QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(400, 250)); }), chartMenu);
     QCOMPARE(MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(600, 100)); }), chartMenu);

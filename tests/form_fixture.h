@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -120,6 +121,16 @@ inline bool WhenPopupOpens(const std::function<void(QMenu& menu)>& answer, const
         left->close();
     }
     return shown;
+}
+
+// Makes `home` the user's home for the rest of the process, with the
+// pictures and documents folders a desktop has (where exports are proposed).
+inline void UseHomeOfItsOwn(const QTemporaryDir& home)
+{
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    QVERIFY(QDir(home.path()).mkpath("Pictures") && QDir(home.path()).mkpath("Documents"));
 }
 
 class FormFixture {

@@ -94,6 +94,12 @@ public:
     bool Importing() const { return import_ && import_->Running(); }
     // The status line and the chart panel as shown, at the device pixel ratio.
     QImage ChartImage();
+    // The help window (form1_help.cpp): F1 opens it, or raises the one open.
+    void ShowHelp();
+    QWidget* HelpWindow() const { return help_; }
+    // The status line and the chart on paper, or in a PDF where there is no
+    // printer (form1_print.cpp).
+    void PrintChart();
 
     // The history's two edits.
     void AddDraw();
@@ -146,6 +152,7 @@ private:
     void ConnectHandlers();
     void ConnectEditing();    // form1_edit.cpp
     void ConnectStatistics(); // form1_statistics.cpp
+    void ConnectHelp();       // form1_help.cpp
 
     // Handlers.
     void Com1_Click();
@@ -248,6 +255,7 @@ private:
     QTimer announceSettled_;                          // the chart is told once the count has settled
     std::unique_ptr<toolkit::BackgroundWork> import_; // the paste or drop read last
     QPointer<StatisticsWindow> statistics_;           // open while it is shown
+    QPointer<QWidget> help_;                          // the help window while it is open
 };
 
 } // namespace kivora

@@ -194,6 +194,7 @@ void Form1::CreateMenus()
     mChartMenu.AddItem(QStringLiteral("グラフを画像として保存(&S)..."));
     mChartMenu.AddItem(QStringLiteral("グラフをコピー(&C)"));
     mChartMenu.AddItem(QStringLiteral("履歴を CSV で保存(&E)..."));
+    mChartMenu.AddItem(QStringLiteral("印刷(&P)..."));
     mChartMenu.AddItem(QStringLiteral("統計(&T)..."));
 }
 
@@ -225,6 +226,7 @@ void Form1::ConnectHandlers()
     SetOLEDropMode(1);
     ConnectEditing();
     ConnectStatistics();
+    ConnectHelp();
     NameControlsForAccessibility();
     DescribeControls();
 }

@@ -8,6 +8,7 @@
 #include "storage/dropped_file.h"
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
+#include "ui/export_names.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -104,20 +105,6 @@ storage::ReadProgress ProgressOf(const toolkit::WorkProgress& progress)
     };
 }
 
-// The user's pictures or documents folder; the home folder where the
-// desktop has none (a dialog would otherwise open in the working folder).
-QString FolderOr(QStandardPaths::StandardLocation location)
-{
-    const QString folder = QStandardPaths::writableLocation(location);
-    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
-}
-
-// "kivora-chart-2026-12-25.png": a save made every week keeps the earlier ones.
-QString DatedFileName(const QString& stem, const QString& suffix)
-{
-    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
-}
-
 // A picture, an archive, a document or a program dropped by mistake: its
 // first bytes name its format, and its bytes are no lines to show.
 bool IsKnownBinaryFile(QByteArrayView head)
@@ -152,6 +139,17 @@ bool IsKnownBinaryFile(QByteArrayView head)
 }
 
 } // namespace
+
+QString ExportFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+QString DatedFileName(const QString& stem, const QString& suffix)
+{
+    return QStringLiteral("%1-%2.%3").arg(stem, QDate::currentDate().toString(Qt::ISODate), suffix);
+}
 
 // ---- The history in ----
 
@@ -266,7 +264,8 @@ void Form1::mChartMenu_Click(int index)
     case 0: SaveChartPicture(); break;
     case 1: CopyChartPicture(); break;
     case 2: SaveHistoryCsv(); break;
-    case 3: ShowStatistics(); break;
+    case 3: PrintChart(); break;
+    case 4: ShowStatistics(); break;
     default: break;
     }
 }
@@ -280,7 +279,7 @@ void Form1::SaveChartPicture()
 {
     const QImage picture = ChartImage();
     const QString path = SaveFileName(
-        this, QStringLiteral("グラフを画像として保存"), FolderOr(QStandardPaths::PicturesLocation),
+        this, QStringLiteral("グラフを画像として保存"), ExportFolder(QStandardPaths::PicturesLocation),
         DatedFileName(QStringLiteral("kivora-chart"), QStringLiteral("png")), QStringLiteral("PNG 画像 (*.png)"));
     if (path.isEmpty())
         return;
@@ -310,7 +309,7 @@ void Form1::CopyChartPicture()
 void Form1::SaveHistoryCsv()
 {
     const QString path = SaveFileName(
-        this, QStringLiteral("履歴を CSV で保存"), FolderOr(QStandardPaths::DocumentsLocation),
+        this, QStringLiteral("履歴を CSV で保存"), ExportFolder(QStandardPaths::DocumentsLocation),
         DatedFileName(QStringLiteral("kivora-history"), QStringLiteral("csv")), QStringLiteral("CSV ファイル (*.csv)"));
     if (path.isEmpty())
         return;

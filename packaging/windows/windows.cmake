@@ -12,7 +12,9 @@
 #   はじめにお読みください.txt           a short Japanese read-me
 #
 # PNG, the one image format the program reads and writes, is built into
-# Qt6Gui, so no image-format plugin ships.
+# Qt6Gui, so no image-format plugin ships. Nor does a print support plugin:
+# Qt 6 builds its Windows printer support into Qt6PrintSupport.dll, which
+# the program links and the step below finds with the other DLLs.
 
 # Qt loads these at run time; nothing links them. Their own DLLs are found
 # below with the program's.
