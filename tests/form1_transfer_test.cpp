@@ -122,7 +122,7 @@ QStringList MenuItems(const std::function<void()>& gesture, Qt::Key key = Qt::Ke
 void ChooseInChartMenu(Form1& form, Qt::Key key)
 {
     const QStringList items = MenuItems([&] { QTest::mouseClick(&form, Qt::RightButton, {}, QPoint(400, 250)); }, key);
-    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.size(), 5);
 }
 
 // The next save dialog answered with `path`; the file it proposed is kept.
