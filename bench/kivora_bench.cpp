@@ -17,6 +17,7 @@
 
 #include "figures.h"
 #include "import_figures.h"
+#include "paste_figures.h"
 #include "process.h"
 #include "storage_figures.h"
 #include "window_figures.h"
@@ -51,6 +52,7 @@ public:
     {
         draws_ = o_.quick ? 300 : 9999;
         sizes_ = o_.quick ? std::vector<int>{100, 1000} : std::vector<int>{1000, 10000, 100000, 1000000};
+        pasteLines_ = o_.quick ? std::vector<int>{1000} : std::vector<int>{10000, 100000};
         importSizes_ = o_.quick ? std::vector<qsizetype>{64 << 10, 256 << 10}
                                 : std::vector<qsizetype>{1 << 20, 16 << 20};
         if (o_.quick)
@@ -66,6 +68,8 @@ public:
         if (!PrepareFolders())
             return Fail("cannot write the histories under " + work_.toStdString());
         if (!Starts())
+            return 1;
+        if (!Pastes())
             return 1;
         if (!InProcess())
             return 1;
@@ -168,6 +172,21 @@ private:
         return RunAll({&xDraws_, &bareX_, &fontsX_}, onScreen, o_.runs);
     }
 
+    // The paste from a clipboard another program owns, on a server of its own.
+    bool Pastes()
+    {
+        const XServer x(o_.display, work_.toStdString());
+        if (!x.Ready())
+            return Failed(x.Error());
+        for (int lines : pasteLines_) {
+            std::string error;
+            if (!MeasurePaste(PastedLines(lines), lines, Folder(draws_) + QStringLiteral("/kvr.dat"), x.Display(),
+                              work_, o_.runs, &paste_[lines], &error))
+                return Failed(error);
+        }
+        return true;
+    }
+
     // ---- in this process ----
 
     bool InProcess()
@@ -256,6 +275,16 @@ private:
                 }
     }
 
+    static std::string Thousands(int n)
+    {
+        char text[32];
+        if (n >= 1000)
+            std::snprintf(text, sizeof text, "%d,%03d", n / 1000, n % 1000);
+        else
+            std::snprintf(text, sizeof text, "%d", n);
+        return text;
+    }
+
     static std::string SizeText(qsizetype bytes)
     {
         return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
@@ -309,6 +338,14 @@ private:
             rows.push_back({"Save kvr.dat at close (Form1), " + size + " draws", &save_.at(n),
                             "the parsed draws formatted into one buffer, written with QSaveFile", &writeBytes_.at(n),
                             "ms"});
+        }
+        for (const auto& [lines, figures] : paste_) {
+            const std::string figure = "Paste of " + Thousands(lines) + " CSV lines on Xvfb, read and offered against "
+                + d + " draws";
+            rows.push_back(
+                {figure, &figures.paste, "xclip -o of the same text, spawn to exit", &figures.transfer, "ms"});
+            rows.push_back(
+                {figure, &figures.paste, "the clipboard's text alone, in the same process", &figures.text, "ms"});
         }
         const qsizetype largest = importSizes_.back();
         for (const auto& [name, bySize] : import_)
@@ -369,6 +406,10 @@ private:
                         Format(ns[3]).c_str(), Format(ns[3] / ns[2]).c_str());
         }
         std::printf("\n");
+        for (const auto& [lines, figures] : paste_)
+            std::printf("Paste of %s lines: %s µs a line (xclip -o: %s µs a line).\n", Thousands(lines).c_str(),
+                        Format(figures.paste.Median() * 1000.0 / lines).c_str(),
+                        Format(figures.transfer.Median() * 1000.0 / lines).c_str());
         for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
                                     std::pair{paintsInReturn_, "the Return at N = 9,999, before the chart changed"}}) {
             std::sort(paints.begin(), paints.end());
@@ -405,6 +446,8 @@ private:
     Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_,
         returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
+    std::vector<int> pasteLines_;
+    std::map<int, PasteFigures> paste_;
     std::vector<qsizetype> importSizes_;
     std::map<std::string, std::map<qsizetype, Samples>> import_, importFloor_;
 };

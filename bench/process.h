@@ -26,6 +26,11 @@ struct ChildRun {
 // Runs argv[0] with its output discarded; kills it after timeoutMs.
 ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, int timeoutMs);
 
+// A child left running (stdout and stderr to output, /dev/null when empty)
+// until StopChild ends it; -1 when it could not be started.
+pid_t StartChild(const std::vector<std::string>& argv, const Environment& env, const std::string& output = {});
+void StopChild(pid_t pid);
+
 // Linux carries a process's peak RSS across exec, so a child spawned by a
 // process that has grown (this one holds histories of a million draws)
 // would report that process's peak as its own. The launcher is a fork
