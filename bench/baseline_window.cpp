@@ -60,9 +60,10 @@ int main(int argc, char** argv)
     AddLabels(&window);
 #endif
     window.show();
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [&window] {
-        if (window.windowHandle() && window.windowHandle()->isExposed())
-            QCoreApplication::exit(0);
-    });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
+                     [&window] {
+                         if (window.windowHandle() && window.windowHandle()->isExposed())
+                             QCoreApplication::exit(0);
+                     });
     return app.exec();
 }

@@ -4,15 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -35,7 +35,8 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings)
 
 // stdin from /dev/null, stdout and stderr to output (/dev/null when empty),
 // and when given, extraFd as the child's fd 3.
-pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& output, int extraFd = -1)
+pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& output,
+            int extraFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -310,9 +311,10 @@ XServer::XServer(const std::string& display, const std::string& workFolder)
     wmEnv.push_back("XDG_CONFIG_HOME=" + workFolder + "/wm-config");
     wmEnv.push_back("XDG_CACHE_HOME=" + workFolder + "/wm-cache");
     windowManager_ = Spawn({"openbox", "--sm-disable"}, wmEnv, workFolder + "/openbox.log");
-    if (windowManager_ < 0 || !WaitFor(10000, [this] {
-            return RootProperty(display_, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-        }))
+    if (windowManager_ < 0
+        || !WaitFor(10000, [this] {
+               return RootProperty(display_, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+           }))
         error_ = "openbox did not start (see " + workFolder + "/openbox.log)";
 }
 
