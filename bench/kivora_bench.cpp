@@ -3,7 +3,7 @@
 //
 //   kivora_bench [--quick] [--runs N] [--display :N]
 //
-// Whole processes (spawn to exit, peak RSS; process.h): the program under
+// Whole processes (spawn to the first paint done, peak RSS; process.h): the program under
 // --quit-when-ready against the bare window and the window with the
 // layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
 // In this process, on the offscreen platform: RefreshGraph and the Return
@@ -129,7 +129,7 @@ private:
                 const ChildRun run = Launcher::Run(p->argv, env, 60000);
                 if (!run.ok)
                     return Failed(run.error);
-                p->ms.Add(run.ms);
+                p->ms.Add(run.readyMs); // spawn to the first paint done, not to the exit
                 p->mib.Add(run.peakMiB);
             }
         return true;
@@ -296,17 +296,18 @@ private:
     {
         const std::string d = o_.quick ? std::to_string(draws_) : "9,999";
         std::vector<Row> rows = {
-            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "bare 716 × 418 window",
+            {"Start to first paint, offscreen, empty folder", &offscreenEmpty_.ms, "bare 716 × 418 window",
              &bareOffscreen_.ms, "ms"},
-            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "window with the layout's fonts",
+            {"Start to first paint, offscreen, empty folder", &offscreenEmpty_.ms, "window with the layout's fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "bare window", &bareOffscreen_.ms,
+            {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "bare window", &bareOffscreen_.ms,
              "ms"},
-            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
+            {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "bare window", &bareX_.ms, "ms"},
-            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "window with the fonts", &fontsX_.ms,
-             "ms"},
+            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
+             "bare window", &bareX_.ms, "ms"},
+            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
+             "window with the fonts", &fontsX_.ms, "ms"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib, "MiB"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "window with the fonts",
              &fontsOffscreen_.mib, "MiB"},
@@ -326,8 +327,8 @@ private:
         };
         for (const auto& [n, program] : sized_) {
             const std::string size = std::to_string(n);
-            rows.push_back(
-                {"Start to ready, offscreen, " + size + " draws", &program.ms, "empty folder", &sizedEmpty_.ms, "ms"});
+            rows.push_back({"Start to first paint, offscreen, " + size + " draws", &program.ms, "empty folder",
+                            &sizedEmpty_.ms, "ms"});
             rows.push_back(
                 {"Peak RSS, offscreen, " + size + " draws", &program.mib, "empty folder", &sizedEmpty_.mib, "MiB"});
         }

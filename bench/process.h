@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ChildRun {
     bool ok = false;    // exited by itself with status 0 within the time allowed
     double ms = 0.0;    // spawn to exit, wall clock
     double peakMiB = 0; // ru_maxrss of the child
+    // spawn to the moment the child wrote "kivora-ready <steady clock ns>"
+    // (--quit-when-ready and the baselines: the first paint done); NaN if never
+    double readyMs = NAN;
     std::string error;
 };
 
