@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 #if defined(Q_OS_WIN)
@@ -740,17 +739,32 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
         previous = number;
     }
 
-    std::unordered_set<std::uint64_t> held;
-    held.reserve(history.size() + m);
+    // Sorted keys, not a hash set: the set's node a draw was most of the
+    // offer's time for a long paste.
+    std::vector<std::uint64_t> held;
+    held.reserve(history.size());
     for (const DrawNumbers& draw : history)
         if (IsDraw(draw))
-            held.insert(KeyOf(Ascending(draw)));
-    for (std::size_t i = offer.skipped; i < m; ++i) {
-        if (held.insert(KeyOf(readNumbers[i])).second)
+            held.push_back(KeyOf(Ascending(draw)));
+    std::sort(held.begin(), held.end());
+    // The offered draws by key, in reading order within a key: all but the
+    // first of a key repeat a draw offered before them.
+    std::vector<std::pair<std::uint64_t, std::size_t>> offered;
+    offered.reserve(m - offer.skipped);
+    for (std::size_t i = offer.skipped; i < m; ++i)
+        offered.emplace_back(KeyOf(readNumbers[i]), i);
+    std::sort(offered.begin(), offered.end());
+    std::size_t firstAlike = m;
+    for (std::size_t k = 0; k < offered.size(); ++k) {
+        const auto [key, i] = offered[k];
+        const bool repeat = k > 0 && offered[k - 1].first == key;
+        if (!repeat && !std::binary_search(held.begin(), held.end(), key))
             continue;
-        if (offer.alike++ == 0)
-            offer.firstAlikeLine = read.lines[i];
+        ++offer.alike;
+        firstAlike = std::min(firstAlike, i);
     }
+    if (offer.alike > 0)
+        offer.firstAlikeLine = read.lines[firstAlike];
     return offer;
 }
 
