@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -65,12 +66,22 @@ int main(int argc, char** argv)
         return 0;
     if (options.quitWhenReady) {
         // Exposed means painted (widgets paint an expose at once); a status
-        // line means the first tally ran. exit(), not quit(): quit closes the
-        // window, and closing saves.
+        // line means the first tally ran. sync() waits until the window
+        // system has done what was sent (on X, the frame is in the server's
+        // screen), and the moment is printed for the benchmark, which times
+        // from spawn to it rather than to the exit. exit(), not quit(): quit
+        // closes the window, and closing saves.
         auto* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &form, [&form] {
-            if (form.windowHandle() && form.windowHandle()->isExposed() && !form.LabSta->Caption().isEmpty())
-                QCoreApplication::exit(0);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &form, [&form, ready = false]() mutable {
+            if (ready || !form.windowHandle() || !form.windowHandle()->isExposed() || form.LabSta->Caption().isEmpty())
+                return;
+            ready = true; // sync() runs the event loop once more
+            QGuiApplication::sync();
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("kivora-ready %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
         });
     }
     return app.exec();

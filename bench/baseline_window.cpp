@@ -3,7 +3,7 @@
 // in every face and pixel size the main window's layout asks for. Each
 // ends as the program does under --quit-when-ready: at the first moment the
 // event loop would wait once the window is exposed (widgets paint an expose
-// at once).
+// at once), after a sync with the window system, printing that moment.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -61,9 +64,16 @@ int main(int argc, char** argv)
 #endif
     window.show();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
-                     [&window] {
-                         if (window.windowHandle() && window.windowHandle()->isExposed())
-                             QCoreApplication::exit(0);
+                     [&window, ready = false]() mutable {
+                         if (ready || !window.windowHandle() || !window.windowHandle()->isExposed())
+                             return;
+                         ready = true; // sync() runs the event loop once more
+                         QGuiApplication::sync(); // the frame is in the server's screen
+                         const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                         std::printf("kivora-ready %lld\n", static_cast<long long>(
+                                         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                         std::fflush(stdout);
+                         QCoreApplication::exit(0);
                      });
     return app.exec();
 }

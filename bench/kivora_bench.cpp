@@ -3,410 +3,40 @@
 //
 //   kivora_bench [--quick] [--runs N] [--display :N]
 //
-// Whole processes (spawn to exit, peak RSS): the program under
+// Whole processes (spawn to the first paint done, peak RSS; process.h): the program under
 // --quit-when-ready against the bare window and the window with the
 // layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
-// In this process, on the offscreen platform: RefreshGraph, the Return that
-// adds a draw until the chart is painted, the history file's load and the
-// window's save of it at close; the draw import on texts made to slow it
+// In this process, on the offscreen platform: RefreshGraph and the Return
+// that adds a draw until the chart is painted (window_figures.h), the
+// history file's load and the window's save of it at close
+// (storage_figures.h); the draw import on texts made to slow it
 // down (import_figures.h), at two sizes, so that the cost per byte shows
 // whether it grows with the size. --quick runs each figure once at small
 // sizes and only checks that every figure was produced; no timing is judged
 // anywhere.
 
+#include "figures.h"
 #include "import_figures.h"
+#include "paste_figures.h"
 #include "process.h"
+#include "storage_figures.h"
+#include "window_figures.h"
 
-#include "core/history.h"
-#include "core/runtime.h"
-#include "core/tally.h"
 #include "storage/history_file.h"
-#include "ui/form1.h"
 #include "ui/toolkit/units.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTest>
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <numeric>
-#include <random>
 
 namespace kivora::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// ---- Figures ----
-
-struct Samples {
-    std::vector<double> values;
-
-    void Add(double v) { values.push_back(v); }
-    bool Valid() const
-    {
-        return !values.empty() && std::all_of(values.begin(), values.end(), [](double v) {
-                   return std::isfinite(v) && v > 0.0;
-               });
-    }
-    double Median() const
-    {
-        if (values.empty())
-            return NAN;
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t m = sorted.size() / 2;
-        return sorted.size() % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2.0;
-    }
-    double Min() const { return values.empty() ? NAN : *std::min_element(values.begin(), values.end()); }
-    double Max() const { return values.empty() ? NAN : *std::max_element(values.begin(), values.end()); }
-};
-
-struct Row {
-    std::string figure;
-    const Samples* kivora;
-    std::string baseline;
-    const Samples* base;
-    std::string unit; // "ms", "MiB"
-};
-
-std::string Format(double v)
-{
-    char text[32];
-    if (!std::isfinite(v))
-        return "—";
-    const double size = std::fabs(v); // a difference of medians may fall below zero
-    std::snprintf(text, sizeof text, size >= 100 ? "%.0f" : size >= 10 ? "%.1f" : size >= 0.1 ? "%.2f" : "%.4f", v);
-    return text;
-}
-
-std::string Cell(const Samples& s, const std::string& unit)
-{
-    std::string cell = Format(s.Median()) + " " + unit;
-    if (s.values.size() > 1)
-        cell += " (" + Format(s.Min()) + "–" + Format(s.Max()) + ")";
-    return cell;
-}
-
-// ---- Synthetic histories ----
-
-// Bodies of `count` random draws; never the draw the Return figure types.
-std::vector<std::string> RandomBodies(int count, const std::array<int, 6>& avoided)
-{
-    std::mt19937 random(1);
-    std::array<int, 43> numbers;
-    std::iota(numbers.begin(), numbers.end(), 1);
-    std::vector<std::string> bodies;
-    bodies.reserve(std::size_t(count));
-    while (int(bodies.size()) < count) {
-        std::shuffle(numbers.begin(), numbers.end(), random);
-        std::array<int, 6> drawn;
-        std::copy_n(numbers.begin(), 6, drawn.begin());
-        std::sort(drawn.begin(), drawn.end());
-        if (drawn == avoided)
-            continue;
-        std::array<std::string, kNumbersPerDraw> texts;
-        for (std::size_t j = 0; j < 6; ++j)
-            texts[j] = FormatTwoDigits(drawn[j]);
-        bodies.push_back(MakeRecordBody(texts));
-    }
-    return bodies;
-}
-
-QByteArray FileBytes(const std::vector<std::string>& bodies)
-{
-    QByteArray bytes;
-    bytes.reserve(qsizetype(bodies.size() * (kBodyLength + 2)));
-    for (const std::string& body : bodies)
-        bytes += QByteArray::fromStdString(body) + "\r\n";
-    return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-constexpr std::array<int, 6> kTyped = {11, 22, 33, 38, 40, 43};
-
-// ---- In-process window driving ----
-
-// Counts the paint events of one top-level window and everything on it.
-class PaintSpy : public QObject {
-public:
-    explicit PaintSpy(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_)
-                ++paints;
-        return false;
-    }
-
-private:
-    const QWidget* window_;
-};
-
-// Keys go to the focus widget, which only the active window has.
-bool Activate(QWidget* window)
-{
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
-}
-
-// Sends Return to the focus widget and returns the milliseconds until
-// changed() holds and a paint of the window followed it; NaN after 10 s.
-// *paintsBefore: the window's paints before the change (inside the tally).
-double ReturnUntilPainted(PaintSpy& spy, const std::function<bool()>& changed, int* paintsBefore)
-{
-    QCoreApplication::processEvents(); // nothing left over from the typing
-    spy.paints = 0;
-    const auto start = Clock::now();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    const auto deadline = start + std::chrono::seconds(10);
-    while (!changed()) {
-        if (Clock::now() > deadline)
-            return NAN;
-        QCoreApplication::processEvents();
-    }
-    *paintsBefore = spy.paints;
-    spy.paints = 0; // a paint inside the tally shows the old chart
-    while (spy.paints == 0) {
-        if (Clock::now() > deadline)
-            return NAN;
-        QCoreApplication::processEvents();
-    }
-    return MsSince(start);
-}
-
-class FormUnderTest {
-public:
-    FormUnderTest(const QString& folder, const QString& tallyCount)
-        : form_(AppInfo{QStringLiteral("Kivora"), folder, QStringLiteral("Copyright (C) 2026 Kivora"), QString()}),
-          spy_(&form_)
-    {
-        ok_ = form_.Start() && QTest::qWaitForWindowExposed(&form_)
-              && QTest::qWaitFor([this] { return !form_.LabSta->Caption().isEmpty(); });
-        SetTallyCount(tallyCount);
-    }
-
-    bool Ok() const { return ok_; }
-    Form1& Form() { return form_; }
-
-    void SetTallyCount(const QString& n)
-    {
-        form_.Text2->SetText(n);
-        form_.RefreshGraph();
-        QCoreApplication::processEvents();
-    }
-
-    // *paints: the window's paint events inside the call (the tally's event
-    // pump may repaint, though nothing was pending when it began).
-    double TimeRefresh(int* paints)
-    {
-        spy_.paints = 0;
-        const auto start = Clock::now();
-        form_.RefreshGraph();
-        const double ms = MsSince(start);
-        *paints = spy_.paints;
-        return ms;
-    }
-
-    // Six numbers typed into the boxes, then Return until the count labels
-    // changed on screen; the draw is deleted again afterwards.
-    double TimeReturn(int* paintsBefore)
-    {
-        if (!Activate(&form_))
-            return NAN;
-        form_.Text1[0]->SetFocus();
-        QCoreApplication::processEvents();
-        for (int number : kTyped)
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(FormatTwoDigits(number)));
-        if (!form_.Com1->Enabled())
-            return NAN;
-        const QStringList before = Counts();
-        const double ms = ReturnUntilPainted(spy_, [&] { return Counts() != before; }, paintsBefore);
-        form_.DeleteSelectedDraw();
-        form_.RefreshGraph();
-        QCoreApplication::processEvents();
-        return ms;
-    }
-
-private:
-    QStringList Counts() const
-    {
-        QStringList counts;
-        for (int k = 0; k < 43; ++k)
-            counts << form_.LabTotal[k].Caption();
-        return counts;
-    }
-
-    Form1 form_;
-    PaintSpy spy_;
-    bool ok_ = false;
-};
-
-// The floor of the Return figure: a box whose Return changes a label.
-class LabelWindow {
-public:
-    LabelWindow() : edit_(&window_), label_(QStringLiteral("0"), &window_), spy_(&window_)
-    {
-        window_.setFixedSize(716, 418);
-        edit_.setGeometry(8, 8, 240, 42);
-        label_.setGeometry(8, 368, 24, 15);
-        QObject::connect(&edit_, &QLineEdit::returnPressed, &label_,
-                         [this] { label_.setText(QString::number(label_.text().toInt() + 1)); });
-        window_.show();
-        ok_ = QTest::qWaitForWindowExposed(&window_);
-    }
-    bool Ok() const { return ok_; }
-
-    double TimeReturn()
-    {
-        if (!Activate(&window_))
-            return NAN;
-        edit_.setFocus();
-        QCoreApplication::processEvents();
-        const QString before = label_.text();
-        int paintsBefore = 0;
-        return ReturnUntilPainted(spy_, [&] { return label_.text() != before; }, &paintsBefore);
-    }
-
-private:
-    QWidget window_;
-    QLineEdit edit_;
-    QLabel label_;
-    PaintSpy spy_;
-    bool ok_ = false;
-};
-
-// ---- The plain counting loop ----
-
-using ParsedDraw = DrawNumbers;
-
-std::vector<ParsedDraw> Parse(const std::vector<std::string>& bodies)
-{
-    std::vector<ParsedDraw> draws;
-    draws.reserve(bodies.size());
-    for (const std::string& body : bodies)
-        draws.push_back(ParseDrawBody(body));
-    return draws;
-}
-
-volatile double g_sink; // keeps the loop's result alive
-
-double TimePlainLoop(const std::vector<ParsedDraw>& draws, std::size_t n)
-{
-    const auto start = Clock::now();
-    std::array<std::int32_t, 43> counters{};
-    for (std::size_t i = draws.size() - std::min(n, draws.size()); i < draws.size(); ++i)
-        for (std::uint8_t number : draws[i])
-            ++counters[number - 1u];
-    const std::int32_t largest = *std::max_element(counters.begin(), counters.end());
-    g_sink = largest > 0 ? 256.0 / largest : 0.0;
-    return MsSince(start);
-}
-
-// The floor of a recount that keeps the event pump at every 30th record:
-// the plain loop, and Qt's pump run there with nothing waiting, as the
-// window runs it while a tally holds input back.
-double TimePlainLoopWithPump(const std::vector<ParsedDraw>& draws, std::size_t n)
-{
-    const auto start = Clock::now();
-    std::array<std::int32_t, 43> counters{};
-    for (std::size_t i = draws.size() - std::min(n, draws.size()); i < draws.size(); ++i) {
-        if (i % 30 == 0)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-        for (std::uint8_t number : draws[i])
-            ++counters[number - 1u];
-    }
-    const std::int32_t largest = *std::max_element(counters.begin(), counters.end());
-    g_sink = largest > 0 ? 256.0 / largest : 0.0;
-    return MsSince(start);
-}
-
-// The counting part of RefreshGraph: the core tally over the parsed draws
-// the window keeps, without the event pump and the window's own work.
-double TimeCountPart(const std::vector<ParsedDraw>& draws)
-{
-    const auto start = Clock::now();
-    Tally tally = StartTally(static_cast<std::int32_t>(draws.size()), "9999");
-    CountLatest(tally, draws);
-    g_sink = tally.table.scale;
-    return MsSince(start);
-}
-
-// The floor of the save: the parsed draws formatted into one buffer by a
-// plain loop and written with QSaveFile (the data flushed to disk, then the
-// rename). NaN when the write failed.
-double TimePlainSave(const std::vector<ParsedDraw>& draws, const QString& path)
-{
-    const auto start = Clock::now();
-    QByteArray bytes(qsizetype(draws.size() * (kBodyLength + 2)), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (const ParsedDraw& draw : draws) {
-        for (std::size_t i = 0; i < draw.size(); ++i) {
-            *out++ = char('0' + draw[i] / 10);
-            *out++ = char('0' + draw[i] % 10);
-            *out++ = i + 1 < draw.size() ? ' ' : '\r';
-        }
-        *out++ = '\n';
-    }
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    return written ? MsSince(start) : NAN;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// ---- The machine ----
-
-std::string Machine()
-{
-    std::string cpu = "unknown CPU";
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0) {
-            cpu = line.substr(line.find(':') + 2);
-            break;
-        }
-    const double ramGiB = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024 * 1024);
-    utsname system{};
-    uname(&system);
-    char text[512];
-    std::snprintf(text, sizeof text, "%ld cores (nproc), %s, %.1f GiB RAM, %s %s, Qt %s",
-                  sysconf(_SC_NPROCESSORS_ONLN), cpu.c_str(), ramGiB, system.sysname, system.release, qVersion());
-    return text;
-}
 
 // ---- The run ----
 
@@ -422,7 +52,9 @@ public:
     {
         draws_ = o_.quick ? 300 : 9999;
         sizes_ = o_.quick ? std::vector<int>{100, 1000} : std::vector<int>{1000, 10000, 100000, 1000000};
-        importSizes_ = o_.quick ? std::vector<qsizetype>{64 << 10, 256 << 10} : std::vector<qsizetype>{1 << 20, 16 << 20};
+        pasteLines_ = o_.quick ? std::vector<int>{1000} : std::vector<int>{10000, 100000};
+        importSizes_ = o_.quick ? std::vector<qsizetype>{64 << 10, 256 << 10}
+                                : std::vector<qsizetype>{1 << 20, 16 << 20};
         if (o_.quick)
             o_.runs = 1;
     }
@@ -436,6 +68,8 @@ public:
         if (!PrepareFolders())
             return Fail("cannot write the histories under " + work_.toStdString());
         if (!Starts())
+            return 1;
+        if (!Pastes())
             return 1;
         if (!InProcess())
             return 1;
@@ -495,7 +129,7 @@ private:
                 const ChildRun run = Launcher::Run(p->argv, env, 60000);
                 if (!run.ok)
                     return Failed(run.error);
-                p->ms.Add(run.ms);
+                p->ms.Add(run.readyMs); // spawn to the first paint done, not to the exit
                 p->mib.Add(run.peakMiB);
             }
         return true;
@@ -536,6 +170,21 @@ private:
         for (Program* p : {&xDraws_, &bareX_, &fontsX_})
             (void)Launcher::Run(p->argv, onScreen, 60000);
         return RunAll({&xDraws_, &bareX_, &fontsX_}, onScreen, o_.runs);
+    }
+
+    // The paste from a clipboard another program owns, on a server of its own.
+    bool Pastes()
+    {
+        const XServer x(o_.display, work_.toStdString());
+        if (!x.Ready())
+            return Failed(x.Error());
+        for (int lines : pasteLines_) {
+            std::string error;
+            if (!MeasurePaste(PastedLines(lines), lines, Folder(draws_) + QStringLiteral("/kvr.dat"), x.Display(),
+                              work_, o_.runs, &paste_[lines], &error))
+                return Failed(error);
+        }
+        return true;
     }
 
     // ---- in this process ----
@@ -626,6 +275,16 @@ private:
                 }
     }
 
+    static std::string Thousands(int n)
+    {
+        char text[32];
+        if (n >= 1000)
+            std::snprintf(text, sizeof text, "%d,%03d", n / 1000, n % 1000);
+        else
+            std::snprintf(text, sizeof text, "%d", n);
+        return text;
+    }
+
     static std::string SizeText(qsizetype bytes)
     {
         return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
@@ -637,19 +296,19 @@ private:
     {
         const std::string d = o_.quick ? std::to_string(draws_) : "9,999";
         std::vector<Row> rows = {
-            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "bare 716 × 418 window",
+            {"Start to first paint, offscreen, empty folder", &offscreenEmpty_.ms, "bare 716 × 418 window",
              &bareOffscreen_.ms, "ms"},
-            {"Start to ready, offscreen, empty folder", &offscreenEmpty_.ms, "window with the layout's fonts",
+            {"Start to first paint, offscreen, empty folder", &offscreenEmpty_.ms, "window with the layout's fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "bare window", &bareOffscreen_.ms,
+            {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "bare window", &bareOffscreen_.ms,
              "ms"},
-            {"Start to ready, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
+            {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "bare window", &bareX_.ms, "ms"},
-            {"Start to pixels, Xvfb + openbox, " + d + " draws", &xDraws_.ms, "window with the fonts", &fontsX_.ms,
-             "ms"},
-            {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib,
-             "MiB"},
+            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
+             "bare window", &bareX_.ms, "ms"},
+            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
+             "window with the fonts", &fontsX_.ms, "ms"},
+            {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib, "MiB"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "window with the fonts",
              &fontsOffscreen_.mib, "MiB"},
             {"RefreshGraph, " + d + " draws, N = 9,999", &refreshAll_, "N = 15", &refresh15_, "ms"},
@@ -659,19 +318,19 @@ private:
              "the plain loop with Qt's event pump, nothing waiting, at every 30th draw", &plainLoopPumped_, "ms"},
             {"Counting part of it (core tally, no pump), N = 9,999", &countPart_,
              "plain loop counting the same parsed draws", &plainLoop_, "ms"},
-            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
-             "empty history", &returnEmpty_, "ms"},
-            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
-             d + " draws, N = 15", &return15_, "ms"},
+            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_, "empty history",
+             &returnEmpty_, "ms"},
+            {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_, d + " draws, N = 15",
+             &return15_, "ms"},
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
              "a label changed on Return", &returnLabel_, "ms"},
         };
         for (const auto& [n, program] : sized_) {
             const std::string size = std::to_string(n);
-            rows.push_back({"Start to ready, offscreen, " + size + " draws", &program.ms, "empty folder",
+            rows.push_back({"Start to first paint, offscreen, " + size + " draws", &program.ms, "empty folder",
                             &sizedEmpty_.ms, "ms"});
-            rows.push_back({"Peak RSS, offscreen, " + size + " draws", &program.mib, "empty folder",
-                            &sizedEmpty_.mib, "MiB"});
+            rows.push_back(
+                {"Peak RSS, offscreen, " + size + " draws", &program.mib, "empty folder", &sizedEmpty_.mib, "MiB"});
         }
         for (int n : sizes_) {
             const std::string size = std::to_string(n);
@@ -681,12 +340,20 @@ private:
                             "the parsed draws formatted into one buffer, written with QSaveFile", &writeBytes_.at(n),
                             "ms"});
         }
+        for (const auto& [lines, figures] : paste_) {
+            const std::string figure = "Paste of " + Thousands(lines) + " CSV lines on Xvfb, read and offered against "
+                + d + " draws";
+            rows.push_back(
+                {figure, &figures.paste, "xclip -o of the same text, spawn to exit", &figures.transfer, "ms"});
+            rows.push_back(
+                {figure, &figures.paste, "the clipboard's text alone, in the same process", &figures.text, "ms"});
+        }
         const qsizetype largest = importSizes_.back();
         for (const auto& [name, bySize] : import_)
-            rows.push_back({"Import of " + SizeText(largest) + " (read, then what to offer against " + d +
-                                " draws): " + name,
-                            &bySize.at(largest), "decoding the same bytes as UTF-8 and counting its lines",
-                            &importFloor_.at(name).at(largest), "ms"});
+            rows.push_back(
+                {"Import of " + SizeText(largest) + " (read, then what to offer against " + d + " draws): " + name,
+                 &bySize.at(largest), "decoding the same bytes as UTF-8 and counting its lines",
+                 &importFloor_.at(name).at(largest), "ms"});
         return rows;
     }
 
@@ -730,8 +397,7 @@ private:
         const auto perByte = [](const Samples& ms, qsizetype size) { return ms.Median() * 1e6 / double(size); };
         std::printf("\n| Import text | %s, ns a byte | %s, ns a byte | growth a byte | floor %s, ns a byte | "
                     "floor %s, ns a byte | floor's growth a byte |\n|---|---|---|---|---|---|---|\n",
-                    SizeText(small).c_str(), SizeText(large).c_str(), SizeText(small).c_str(),
-                    SizeText(large).c_str());
+                    SizeText(small).c_str(), SizeText(large).c_str(), SizeText(small).c_str(), SizeText(large).c_str());
         for (const auto& [name, bySize] : import_) {
             const auto& floor = importFloor_.at(name);
             const double ns[] = {perByte(bySize.at(small), small), perByte(bySize.at(large), large),
@@ -741,6 +407,10 @@ private:
                         Format(ns[3]).c_str(), Format(ns[3] / ns[2]).c_str());
         }
         std::printf("\n");
+        for (const auto& [lines, figures] : paste_)
+            std::printf("Paste of %s lines: %s µs a line (xclip -o: %s µs a line).\n", Thousands(lines).c_str(),
+                        Format(figures.paste.Median() * 1000.0 / lines).c_str(),
+                        Format(figures.transfer.Median() * 1000.0 / lines).c_str());
         for (auto [paints, what] : {std::pair{paintsInRefresh_, "a timed RefreshGraph at N = 9,999"},
                                     std::pair{paintsInReturn_, "the Return at N = 9,999, before the chart changed"}}) {
             std::sort(paints.begin(), paints.end());
@@ -757,8 +427,7 @@ private:
         for (const Row& row : Rows())
             for (const auto& [samples, what] : {std::pair{row.kivora, row.figure}, std::pair{row.base, row.baseline}})
                 if (!samples->Valid()) {
-                    std::fprintf(stderr, "kivora_bench: no figure for \"%s\" (%s)\n", what.c_str(),
-                                 row.figure.c_str());
+                    std::fprintf(stderr, "kivora_bench: no figure for \"%s\" (%s)\n", what.c_str(), row.figure.c_str());
                     ++missing;
                 }
         return missing == 0 ? 0 : 1;
@@ -775,8 +444,11 @@ private:
     std::map<int, Program> sized_;
     Program xDraws_, bareX_, fontsX_;
     std::vector<int> paintsInRefresh_, paintsInReturn_;
-    Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_, returnLabel_;
+    Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_,
+        returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
+    std::vector<int> pasteLines_;
+    std::map<int, PasteFigures> paste_;
     std::vector<qsizetype> importSizes_;
     std::map<std::string, std::map<qsizetype, Samples>> import_, importFloor_;
 };

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -33,16 +34,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings)
     return pointers;
 }
 
-// stdin from /dev/null, stdout and stderr to output (/dev/null when empty),
-// and when given, extraFd as the child's fd 3.
+// stdin from /dev/null, stdout and stderr to output (/dev/null when empty)
+// or to outputFd when given, and when given, extraFd as the child's fd 3.
 pid_t Spawn(const std::vector<std::string>& argv, const Environment& env, const std::string& output,
-            int extraFd = -1)
+            int extraFd = -1, int outputFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const char* out = output.empty() ? "/dev/null" : output.c_str();
-    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (extraFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
@@ -103,12 +107,41 @@ Environment NeutralEnvironment()
     return env;
 }
 
+pid_t StartChild(const std::vector<std::string>& argv, const Environment& env, const std::string& output)
+{
+    return Spawn(argv, env, output);
+}
+
+void StopChild(pid_t pid)
+{
+    Stop(pid);
+}
+
+// The steady clock's time that a child wrote as "kivora-ready <ns>" into
+// its output, in milliseconds since start; NaN when it wrote none.
+double ReadyMs(int output, Clock::time_point start)
+{
+    std::string text(1 << 16, '\0');
+    const ssize_t n = pread(output, text.data(), text.size(), 0);
+    text.resize(n > 0 ? std::size_t(n) : 0);
+    const std::size_t at = text.find("kivora-ready ");
+    if (at == std::string::npos)
+        return NAN;
+    const long long ns = std::atoll(text.c_str() + at + 13);
+    const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    return double(ns - startNs) / 1e6;
+}
+
 ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, int timeoutMs)
 {
     ChildRun run;
+    // The output in memory: read once the child has ended, never blocking it.
+    const int output = int(syscall(SYS_memfd_create, "child-output", 0u));
     const auto start = Clock::now();
-    const pid_t pid = Spawn(argv, env, {});
+    const pid_t pid = Spawn(argv, env, {}, -1, output);
     if (pid < 0) {
+        if (output >= 0)
+            close(output);
         run.error = "cannot start " + argv[0];
         return run;
     }
@@ -132,6 +165,10 @@ ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, 
     if (pidfd >= 0 || !exited)
         wait4(pid, &status, 0, &usage);
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (output >= 0) {
+        run.readyMs = ReadyMs(output, start);
+        close(output);
+    }
     run.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
     run.ok = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exited)
@@ -202,7 +239,7 @@ bool ReceiveStrings(int fd, std::vector<std::string>* strings)
     return true;
 }
 
-// Request: timeout, argv, env. Answer: ok, ms, peak, error.
+// Request: timeout, argv, env. Answer: ok, ms, peak, error, ready.
 [[noreturn]] void ServeLaunches(int requests, int answers)
 {
     for (;;) {
@@ -211,7 +248,8 @@ bool ReceiveStrings(int fd, std::vector<std::string>* strings)
             || timeout.size() != 1 || argv.empty())
             _exit(0);
         const ChildRun run = RunTimed(argv, env, std::stoi(timeout[0]));
-        if (!SendStrings(answers, {run.ok ? "1" : "0", std::to_string(run.ms), std::to_string(run.peakMiB), run.error}))
+        if (!SendStrings(answers, {run.ok ? "1" : "0", std::to_string(run.ms), std::to_string(run.peakMiB), run.error,
+                                   std::to_string(run.readyMs)}))
             _exit(0);
     }
 }
@@ -247,7 +285,7 @@ ChildRun Launcher::Run(const std::vector<std::string>& argv, const Environment& 
     std::vector<std::string> answer;
     ChildRun run;
     if (!SendStrings(g_toLauncher, {std::to_string(timeoutMs)}) || !SendStrings(g_toLauncher, argv)
-        || !SendStrings(g_toLauncher, env) || !ReceiveStrings(g_fromLauncher, &answer) || answer.size() != 4) {
+        || !SendStrings(g_toLauncher, env) || !ReceiveStrings(g_fromLauncher, &answer) || answer.size() != 5) {
         run.error = "the launcher is gone";
         return run;
     }
@@ -255,6 +293,7 @@ ChildRun Launcher::Run(const std::vector<std::string>& argv, const Environment& 
     run.ms = std::stod(answer[1]);
     run.peakMiB = std::stod(answer[2]);
     run.error = answer[3];
+    run.readyMs = std::stod(answer[4]);
     return run;
 }
 

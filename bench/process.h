@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,19 @@ struct ChildRun {
     bool ok = false;    // exited by itself with status 0 within the time allowed
     double ms = 0.0;    // spawn to exit, wall clock
     double peakMiB = 0; // ru_maxrss of the child
+    // spawn to the moment the child wrote "kivora-ready <steady clock ns>"
+    // (--quit-when-ready and the baselines: the first paint done); NaN if never
+    double readyMs = NAN;
     std::string error;
 };
 
 // Runs argv[0] with its output discarded; kills it after timeoutMs.
 ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, int timeoutMs);
+
+// A child left running (stdout and stderr to output, /dev/null when empty)
+// until StopChild ends it; -1 when it could not be started.
+pid_t StartChild(const std::vector<std::string>& argv, const Environment& env, const std::string& output = {});
+void StopChild(pid_t pid);
 
 // Linux carries a process's peak RSS across exec, so a child spawned by a
 // process that has grown (this one holds histories of a million draws)

@@ -6,9 +6,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <span>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 #if defined(Q_OS_WIN)
@@ -152,9 +153,29 @@ bool ForEachWord(QStringView text, Fn&& fn)
     return true;
 }
 
+// Views of fields met in a text, valid while the text is: a field that
+// lies in the text is kept as a view of it, and only one the reader rebuilt
+// (quotes taken out) is copied, so a plain line costs no string of its own.
+struct KeptFields {
+    std::vector<QStringView> first;
+    std::vector<QString> copies; // moving a QString keeps its characters where they are
+
+    void Keep(QStringView text, QStringView field)
+    {
+        const std::less<const QChar*> before;
+        const bool inText = !before(field.data(), text.data()) && !before(text.data() + text.size(), field.data())
+            && field.size() <= text.data() + text.size() - field.data();
+        if (inText) {
+            first.push_back(field);
+            return;
+        }
+        copies.push_back(field.toString());
+        first.push_back(copies.back());
+    }
+};
+
 // The first `kept` fields of a line (or words of a text), and how many there are.
-struct Fields {
-    QStringList first;
+struct Fields : KeptFields {
     qsizetype count = 0;
 };
 
@@ -162,9 +183,10 @@ template <typename Each>
 Fields FirstFields(QStringView text, qsizetype kept, Each each)
 {
     Fields fields;
+    fields.first.reserve(std::size_t(std::min<qsizetype>(kept, 16)));
     each(text, [&](QStringView field) {
         if (fields.count++ < kept)
-            fields.first << field.toString();
+            fields.Keep(text, field);
         return true;
     });
     return fields;
@@ -212,9 +234,17 @@ std::optional<int> DrawNumberIn(QStringView field)
 bool IsDate(QStringView field)
 {
     for (const QChar separator : {QChar(u'/'), QChar(u'-')}) {
-        const QList<QStringView> parts = field.split(separator);
-        if (parts.size() != 3)
+        // A plain scan: QStringView::indexOf is a general search, dear at every line.
+        const auto next = [&](qsizetype from) {
+            const auto at = std::find(field.begin() + from, field.end(), separator);
+            return at == field.end() ? qsizetype(-1) : qsizetype(at - field.begin());
+        };
+        const qsizetype first = next(0);
+        const qsizetype second = first < 0 ? -1 : next(first + 1);
+        if (second < 0 || next(second + 1) >= 0)
             continue;
+        const std::array<QStringView, 3> parts = {field.first(first), field.sliced(first + 1, second - first - 1),
+                                                  field.sliced(second + 1)};
         const auto y = WholeNumber(parts[0]);
         const auto m = WholeNumber(parts[1]);
         const auto d = WholeNumber(parts[2]);
@@ -243,7 +273,7 @@ QString Quoted(QStringView text)
 }
 
 // Six texts that must each be a whole number 1..43, all different.
-LineResult DrawOf(const QStringList& six)
+LineResult DrawOf(std::span<const QStringView, kNumbersPerDraw> six)
 {
     Draw draw{};
     for (int i = 0; i < kNumbersPerDraw; ++i) {
@@ -267,7 +297,7 @@ LineResult DrawOf(const QStringList& six)
 // first few numbers are kept: a line of a million stays one pass.
 LineResult PlainLine(QStringView line)
 {
-    QStringList numbers;
+    KeptFields numbers;
     qsizetype count = 0;
     QString notNumber;
     const bool allNumbers = ForEachCsvField(line, [&](QStringView field) {
@@ -277,24 +307,25 @@ LineResult PlainLine(QStringView line)
                 return false;
             }
             if (count++ <= kNumbersPerDraw)
-                numbers << word.toString();
+                numbers.Keep(line, word);
             return true;
         });
     });
     if (!allNumbers)
         return Refused(QStringLiteral("数字でない項目があります%1").arg(Quoted(notNumber)));
-    if (count == kNumbersPerDraw + 1 && numbers.front().size() >= 4) {
-        numbers.removeFirst();
+    std::size_t from = 0;
+    if (count == kNumbersPerDraw + 1 && numbers.first.front().size() >= 4) {
+        from = 1;
         --count;
     }
     if (count != kNumbersPerDraw)
         return Refused(QStringLiteral("数字が %1 個あります（1 回分は 6 個）").arg(count));
-    return DrawOf(numbers);
+    return DrawOf(std::span(numbers.first).subspan(from).first<kNumbersPerDraw>());
 }
 
 // The column that numbers the draws, whatever the file calls it (開催回, 回号,
 // 回, 抽せん回, 第N回 ..., and 番号 as the history's own CSV has it).
-bool IsDrawNumberName(const QString& name)
+bool IsDrawNumberName(QStringView name)
 {
     return !name.contains(u"数字")
         && (name == u"番号" || name.endsWith(u'回') || name.endsWith(u"回号") || name == u"回別");
@@ -313,12 +344,13 @@ constexpr qsizetype kHeaderColumns = 1024;
 
 std::optional<Header> HeaderOf(QStringView line)
 {
-    if (!line.contains(u"数字"))
+    // The character alone first: a search for the word is dear at every line.
+    if (std::find(line.begin(), line.end(), QChar(u'数')) == line.end() || !line.contains(u"数字"))
         return std::nullopt;
     const Fields fields = CsvFields(line, kHeaderColumns); // full-width digits already folded
     if (fields.count > kHeaderColumns)
         return std::nullopt;
-    const QStringList& names = fields.first;
+    const std::vector<QStringView>& names = fields.first;
     static const std::array<std::pair<const char16_t*, const char16_t*>, 3> schemes{
         {{u"第", u"数字"}, {u"数字", u""}, {u"本数字", u""}}};
     for (const auto& [before, after] : schemes) {
@@ -326,7 +358,8 @@ std::optional<Header> HeaderOf(QStringView line)
         bool complete = true;
         for (int k = 0; k < kNumbersPerDraw && complete; ++k) {
             const QString name = QString::fromUtf16(before) + QString::number(k + 1) + QString::fromUtf16(after);
-            header.numbers[static_cast<std::size_t>(k)] = names.indexOf(name);
+            const auto column = std::find(names.begin(), names.end(), name);
+            header.numbers[static_cast<std::size_t>(k)] = column == names.end() ? -1 : column - names.begin();
             complete = header.numbers[static_cast<std::size_t>(k)] >= 0;
         }
         if (!complete)
@@ -334,7 +367,7 @@ std::optional<Header> HeaderOf(QStringView line)
         const auto named = std::find_if(names.begin(), names.end(), IsDrawNumberName);
         if (named != names.end()) {
             header.drawNumber = named - names.begin();
-            header.drawNumberName = *named;
+            header.drawNumberName = named->toString();
         }
         header.columnsRead = std::max(header.drawNumber,
                                       *std::max_element(header.numbers.begin(), header.numbers.end()))
@@ -351,15 +384,17 @@ struct Row {
 
 Row HeaderRow(const Header& header, const Fields& fields)
 {
-    QStringList six;
-    for (const qsizetype column : header.numbers) {
+    std::array<QStringView, kNumbersPerDraw> six;
+    for (std::size_t k = 0; k < six.size(); ++k) {
+        const qsizetype column = header.numbers[k];
         if (column >= fields.count)
             return {Refused(QStringLiteral("数字の列が足りません（%1 列）").arg(fields.count)), {}};
-        six << fields.first[column];
+        six[k] = fields.first[std::size_t(column)];
     }
     Row row{DrawOf(six), {}};
     if (header.drawNumber >= 0 && row.result.draw) {
-        const QString field = header.drawNumber < fields.count ? fields.first[header.drawNumber] : QString();
+        const QStringView field = header.drawNumber < fields.count ? fields.first[std::size_t(header.drawNumber)]
+                                                                   : QStringView();
         row.drawNumber = DrawNumberIn(field);
         if (!row.drawNumber)
             return {Refused(QStringLiteral("%1が読めません%2").arg(header.drawNumberName, Quoted(field))), {}};
@@ -370,19 +405,20 @@ Row HeaderRow(const Header& header, const Fields& fields)
 Row UnheadedRow(QStringView line)
 {
     // Without a / or a - no field can be a date: a plain line, read once.
-    if (!line.contains(u'/') && !line.contains(u'-'))
+    if (std::none_of(line.begin(), line.end(), [](QChar c) { return c == u'/' || c == u'-'; }))
         return {PlainLine(line), {}};
     constexpr qsizetype kDated = 2 + kNumbersPerDraw; // draw number, date, six numbers
-    Fields fields = CsvFields(line, kDated);
-    if (fields.count == 1)
-        fields = Words(fields.first.front(), kDated);
+    const Fields csv = CsvFields(line, kDated);
+    // Words of the one field: views of it, so csv stays.
+    const Fields words = csv.count == 1 ? Words(csv.first.front(), kDated) : Fields{};
+    const Fields& fields = csv.count == 1 ? words : csv;
     if (fields.count < 2 || !IsDate(fields.first[1]))
         return {PlainLine(line), {}};
     if (fields.count < kDated)
         return {Refused(QStringLiteral("日付の後に数字が 6 個ありません")), {}};
     // The draw number is the first field in this form; a row without one
     // keeps its place among the others.
-    return {DrawOf(fields.first.mid(2, kNumbersPerDraw)), DrawNumberIn(fields.first[0])};
+    return {DrawOf(std::span(fields.first).subspan(2).first<kNumbersPerDraw>()), DrawNumberIn(fields.first[0])};
 }
 
 void Refuse(DrawsRead& read, int line, QStringView text, const QString& reason)
@@ -703,17 +739,32 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
         previous = number;
     }
 
-    std::unordered_set<std::uint64_t> held;
-    held.reserve(history.size() + m);
+    // Sorted keys, not a hash set: the set's node a draw was most of the
+    // offer's time for a long paste.
+    std::vector<std::uint64_t> held;
+    held.reserve(history.size());
     for (const DrawNumbers& draw : history)
         if (IsDraw(draw))
-            held.insert(KeyOf(Ascending(draw)));
-    for (std::size_t i = offer.skipped; i < m; ++i) {
-        if (held.insert(KeyOf(readNumbers[i])).second)
+            held.push_back(KeyOf(Ascending(draw)));
+    std::sort(held.begin(), held.end());
+    // The offered draws by key, in reading order within a key: all but the
+    // first of a key repeat a draw offered before them.
+    std::vector<std::pair<std::uint64_t, std::size_t>> offered;
+    offered.reserve(m - offer.skipped);
+    for (std::size_t i = offer.skipped; i < m; ++i)
+        offered.emplace_back(KeyOf(readNumbers[i]), i);
+    std::sort(offered.begin(), offered.end());
+    std::size_t firstAlike = m;
+    for (std::size_t k = 0; k < offered.size(); ++k) {
+        const auto [key, i] = offered[k];
+        const bool repeat = k > 0 && offered[k - 1].first == key;
+        if (!repeat && !std::binary_search(held.begin(), held.end(), key))
             continue;
-        if (offer.alike++ == 0)
-            offer.firstAlikeLine = read.lines[i];
+        ++offer.alike;
+        firstAlike = std::min(firstAlike, i);
     }
+    if (offer.alike > 0)
+        offer.firstAlikeLine = read.lines[firstAlike];
     return offer;
 }
 

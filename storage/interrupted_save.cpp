@@ -6,6 +6,7 @@
 #include "storage/settings_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,8 +30,20 @@ QDateTime SavedAt(const QString& path)
 
 std::vector<Leftover> FindLeftovers(const QString& folder, const QString& name)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList({name + QStringLiteral(".kivora-sav*")},
-                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+    // A plain prefix check: a name filter is a wildcard compiled into a
+    // regular expression at every start, for a folder of a few files.
+    const QString prefix = name + QStringLiteral(".kivora-sav");
+    QFileInfoList entries;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks); it.hasNext();) {
+        it.next();
+        if (it.fileName().startsWith(prefix))
+            entries.push_back(it.fileInfo());
+    }
+    // Newest first, then by name, as QDir::Time sorts.
+    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime aSaved = a.lastModified(), bSaved = b.lastModified();
+        return aSaved != bSaved ? aSaved > bSaved : a.fileName() < b.fileName();
+    });
     std::vector<Leftover> leftovers;
     for (const QFileInfo& entry : entries) {
         const TemporaryKind kind = TemporaryKindOf(entry.fileName(), name);

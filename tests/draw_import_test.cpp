@@ -225,6 +225,12 @@ private slots:
             << "1,2001/13/05,05,09,17,23,38,41" << QStringList{}
             << QStringList{"1: 数字でない項目があります「2001/13/05」"};
 
+        // Quoted fields are rebuilt without their quotes: each keeps its own
+        // text, however many come after it on the line.
+        QTest::newRow("quoted fields of a dated row, quoted words of a plain line")
+            << "\"2\",\"2024/01/08\",\"05\",09,\"17\",23,38,\"41\"\n\"02 04\",06,08,\"10 12\"\n"
+            << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+
         // The results CSV with a header: only the six named columns count,
         // rows ascending by 開催回 whatever order the file has.
         QTest::newRow("header 第1数字..第6数字, bonus and prizes ignored, newest first")

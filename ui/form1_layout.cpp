@@ -8,6 +8,8 @@
 #include "ui/number_row.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace kivora {
 
@@ -72,8 +74,13 @@ void Form1::CreateWindowFrame()
     SetFont(MakeFont(kUiGothic, 9));
     setAutoFillBackground(true);
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/kivora-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/kivora-16.png"), QSize(16, 16));
+    for (const QString& path : {QStringLiteral(":/icons/kivora-32.png"), QStringLiteral(":/icons/kivora-16.png")}) {
+        // Read as PNG only: a reader left to detect the format loads every
+        // image plugin first to ask it, even when told the format.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     setWindowIcon(icon);
 }
 
