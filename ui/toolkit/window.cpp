@@ -169,7 +169,8 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 bool Window::TakeFileDrop(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (oleDropMode_ != 1 || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    if (oleDropMode_ != kOLEDropManual
+        || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
     QStringList paths;
@@ -445,10 +446,10 @@ void Window::BringToFront()
 int Window::WindowState() const
 {
     if (isMinimized())
-        return 1;
+        return kMinimized;
     if (isMaximized())
-        return 2;
-    return 0;
+        return kMaximized;
+    return kNormal;
 }
 
 // ---- No input while a tally runs ----

@@ -18,6 +18,10 @@
 
 namespace kivora::toolkit {
 
+// Window states and drop modes of the classic API.
+inline constexpr int kNormal = 0, kMinimized = 1, kMaximized = 2;
+inline constexpr int kOLEDropNone = 0, kOLEDropManual = 1;
+
 class Window : public Surface {
 public:
     Window();
@@ -47,7 +51,7 @@ public:
     double Height() const; // outer size, twips
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
-    int WindowState() const; // 0 normal, 1 minimised, 2 maximised
+    int WindowState() const; // kNormal, kMinimized, kMaximized
     // Another start asked for this window: a minimised one is restored (to
     // maximised where it was), then raised and activated. A message box of
     // the window's is brought up instead while one is open; nothing shows
@@ -78,12 +82,12 @@ public:
     // (see window.cpp).
     void DoEvents();
 
-    // 1: files dropped onto the window or any of its controls raise
-    // OLEDragDrop (once the drop has ended); 0: none are taken.
+    // kOLEDropManual: files dropped onto the window or any of its controls
+    // raise OLEDragDrop (once the drop has ended); kOLEDropNone: none are taken.
     void SetOLEDropMode(int mode)
     {
         oleDropMode_ = mode;
-        setAcceptDrops(mode == 1);
+        setAcceptDrops(mode == kOLEDropManual);
     }
 
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
@@ -160,7 +164,7 @@ private:
     bool exposureHeld_ = false; // so does the first showing of it on the screen
     bool starting_ = false;     // from the first show to the end of Activate
     bool activated_ = false;
-    int oleDropMode_ = 0;
+    int oleDropMode_ = kOLEDropNone;
     QPointer<QPushButton> defaultButton_;
 };
 
