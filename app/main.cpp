@@ -7,6 +7,7 @@
 #include "termination_signals.h"
 
 #include "ui/form1.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/units.h"
 #include "ui/toolkit/window.h"
 

@@ -63,18 +63,10 @@ ColumnFacts FactsOf(int number, std::int32_t recordCount, std::int32_t n, const 
         }
         drawsAfter += draw ? 1 : 0;
     }
-    if (facts.n > 0)
-        facts.percent = 100.0 * facts.count / facts.n;
     return facts;
 }
 
 } // namespace
-
-ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt)
-{
-    // Read as the tally reads it (CountRecord).
-    return FactsOf(number, recordCount, n, [&recordAt](std::int32_t i) { return TallyNumbersOf(BodyOf(recordAt(i))); });
-}
 
 ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n)
 {

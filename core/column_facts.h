@@ -16,20 +16,17 @@ struct ColumnFacts {
     int number = 0;              // 1..43
     std::int32_t n = 0;          // draws counted: the draws among the latest N records, as the status line says
     std::int32_t count = 0;      // how often the number is in those n draws, as the chart counts it
-    double percent = 0.0;        // count / n * 100; 0.0 when n == 0
     bool everDrawn = false;      // false: in no draw of the whole history
     std::int32_t drawsSince = 0; // draws after the last one holding the number; 0 = in the newest draw
     std::int32_t lastRecord = 0; // record number (1-based position) of that draw; 0 when never drawn
 };
 
-// Facts for number over records 0 .. recordCount - 1 (oldest first), n as
-// the tally uses it (TallyCountOf / Tally::n; larger values are limited to
-// the record count). Records are read as CountRecord reads them (a line
-// that cannot be counted holds no number and is no draw), so count and n
-// always equal the column's count label and the status line.
-ColumnFacts FactsOfColumn(int number, std::int32_t recordCount, std::int32_t n, const RecordAt& recordAt);
-// The same over the records as parsed when they entered the history
-// (TallyNumbersOf), as the window keeps them.
+// Facts for number over the history's records (oldest first) as parsed when
+// they entered it (TallyNumbersOf), as the window keeps them, n as the tally
+// uses it (TallyCountOf / Tally::n; larger values are limited to the record
+// count). A line that cannot be counted holds no number and is no draw, as
+// for the tally, so count and n always equal the column's count label and
+// the status line.
 ColumnFacts FactsOfColumn(int number, std::span<const DrawNumbers> draws, std::int32_t n);
 
 // The tooltip, UTF-8, two lines:

@@ -50,31 +50,12 @@ void FinishTally(Tally& tally, std::int32_t recordCount, std::int32_t asked, std
 
 } // namespace
 
-bool CountRecord(TallyTable& table, std::string_view record)
-{
-    return CountDraw(table, TallyNumbersOf(BodyOf(record)));
-}
-
 Tally StartTally(std::int32_t recordCount, std::string_view countText)
 {
     Tally tally;
     tally.n = TallyCountOf(countText, recordCount);
     tally.caption = StatusCaption(recordCount, tally.n);
     return tally;
-}
-
-void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
-                 const std::function<void(std::int32_t)>& everyThirty)
-{
-    const std::int32_t asked = tally.n;
-    std::int32_t counted = 0;
-    for (std::int32_t i = recordCount - asked; i <= recordCount - 1; ++i) {
-        if (i % 30 == 0 && everyThirty)
-            everyThirty(i);
-        if (CountRecord(tally.table, recordAt(i)))
-            ++counted;
-    }
-    FinishTally(tally, recordCount, asked, counted);
 }
 
 void CountLatest(Tally& tally, std::span<const DrawNumbers> draws, const std::function<void(std::int32_t)>& everyThirty)
@@ -92,14 +73,6 @@ void CountLatest(Tally& tally, std::span<const DrawNumbers> draws, const std::fu
             counted += CountDraw(tally.table, draws[static_cast<std::size_t>(i)]) ? 1 : 0;
     }
     FinishTally(tally, recordCount, asked, counted);
-}
-
-Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
-                  const std::function<void(std::int32_t)>& everyThirty)
-{
-    Tally tally = StartTally(recordCount, countText);
-    CountLatest(tally, recordCount, recordAt, everyThirty);
-    return tally;
 }
 
 } // namespace kivora

@@ -31,32 +31,20 @@ std::int32_t TallyCountOf(std::string_view countText, std::int32_t recordCount);
 // " データがありません" for n == 0, else " {recordCount}件中、最新 {n}件を集計".
 std::string StatusCaption(std::int32_t recordCount, std::int32_t n);
 
-// Adds the six numbers of one record, as TallyNumbersOf reads its body, to
-// the counters and returns true; a record that cannot be counted adds
-// nothing and gives false.
-bool CountRecord(TallyTable& table, std::string_view record);
-
 // The text of record index; the view need only last until the next call.
 using RecordAt = std::function<std::string_view(std::int32_t index)>;
 
 // A tally before counting: N from the box's text (in n) and the status
 // caption, so that the caption can be shown while a long count runs.
 Tally StartTally(std::int32_t recordCount, std::string_view countText);
-// Counts records recordCount - n .. recordCount - 1 into the tally's table
-// and sets its scale. Records in that range that cannot be counted are
-// skipped, and n becomes the number of records counted; where that differs,
-// the caption is made again, so that it and the counters describe the same
-// draws.
+// Counts the latest n of the history's records, as parsed once
+// (TallyNumbersOf), one per record, into the tally's table and sets its
+// scale. Records in that range that cannot be counted are skipped, and n
+// becomes the number of records counted; where that differs, the caption is
+// made again, so that it and the counters describe the same draws.
 // everyThirty(i) runs before record i whenever i is a multiple of 30, so a
 // caller can keep its window painting during a long tally.
-void CountLatest(Tally& tally, std::int32_t recordCount, const RecordAt& recordAt,
-                 const std::function<void(std::int32_t index)>& everyThirty = {});
-// The same count over the history's records as parsed once (TallyNumbersOf),
-// one per record: what the window recounts with, since it reads no text.
 void CountLatest(Tally& tally, std::span<const DrawNumbers> draws,
                  const std::function<void(std::int32_t index)>& everyThirty = {});
-// Both steps at once.
-Tally TallyLatest(std::int32_t recordCount, std::string_view countText, const RecordAt& recordAt,
-                  const std::function<void(std::int32_t index)>& everyThirty = {});
 
 } // namespace kivora

@@ -69,13 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records.push_back(MakeDrawRecord(int(i + 1), lines[i]));
     const auto count = std::int32_t(records.size());
 
+    // Parsed once, as the window keeps the history.
+    std::vector<DrawNumbers> parsed;
+    for (const std::string& record : records)
+        parsed.push_back(TallyNumbersOf(BodyOf(record)));
+
     std::int32_t pumps = 0;
-    const Tally tally = TallyLatest(
-        count, countText, [&](std::int32_t i) { return std::string_view(records[std::size_t(i)]); },
-        [&](std::int32_t i) {
-            Require(i % 30 == 0);
-            ++pumps;
-        });
+    Tally tally = StartTally(count, countText);
+    CountLatest(tally, parsed, [&](std::int32_t i) {
+        Require(i % 30 == 0);
+        ++pumps;
+    });
 
     // The same count made independently: the latest N records, those that can be counted.
     const std::int32_t asked = TallyCountOf(countText, count);

@@ -3,7 +3,6 @@
 #include "core/column_facts.h"
 #include "core/history.h"
 #include "core/tally.h"
-#include "test_records.h"
 
 #include <QString>
 #include <QTest>
@@ -12,7 +11,6 @@
 #include <vector>
 
 using namespace kivora;
-using namespace kivora::testing;
 
 namespace {
 
@@ -23,6 +21,15 @@ std::vector<std::string> Records(const std::vector<std::string>& bodies)
     for (std::size_t i = 0; i < bodies.size(); ++i)
         records.push_back(MakeDrawRecord(static_cast<int>(i + 1), bodies[i]));
     return records;
+}
+
+// The records as the window keeps them: parsed once as they enter the history.
+std::vector<DrawNumbers> DrawsOf(const std::vector<std::string>& records)
+{
+    std::vector<DrawNumbers> draws;
+    for (const std::string& record : records)
+        draws.push_back(TallyNumbersOf(BodyOf(record)));
+    return draws;
 }
 
 const std::vector<std::string> kSix = Records({
@@ -91,11 +98,10 @@ private slots:
         QFETCH(QString, tooltip);
 
         const std::vector<std::string> records(kSix.begin(), kSix.begin() + history);
-        const ColumnFacts facts = FactsOfColumn(number, history, askedN, RecordsAt(records));
+        const ColumnFacts facts = FactsOfColumn(number, DrawsOf(records), askedN);
         QCOMPARE(facts.number, number);
         QCOMPARE(facts.n, n);
         QCOMPARE(facts.count, count);
-        QCOMPARE(facts.percent, n == 0 ? 0.0 : 100.0 * count / n);
         QCOMPARE(facts.everDrawn, everDrawn);
         QCOMPARE(facts.drawsSince, drawsSince);
         QCOMPARE(facts.lastRecord, lastRecord);
@@ -122,25 +128,27 @@ private slots:
         };
         for (const std::vector<std::string>* history : {&records, &edited}) {
             const auto count = static_cast<std::int32_t>(history->size());
+            const std::vector<DrawNumbers> draws = DrawsOf(*history);
             for (std::int32_t n = 0; n <= count; ++n) {
-                const Tally tally = TallyLatest(count, std::to_string(n), RecordsAt(*history));
+                Tally tally = StartTally(count, std::to_string(n));
+                CountLatest(tally, draws);
                 for (int number = 1; number <= kHighestNumber; ++number) {
-                    const ColumnFacts facts = FactsOfColumn(number, count, n, RecordsAt(*history));
+                    const ColumnFacts facts = FactsOfColumn(number, draws, n);
                     QCOMPARE(facts.count, tally.table.counters[static_cast<std::size_t>(number - 1)]);
                     QCOMPARE(facts.n, tally.n);
                 }
             }
         }
-        QCOMPARE(FactsOfColumn(7, 3, 3, RecordsAt(edited)).count, 3);
-        const auto count = static_cast<std::int32_t>(records.size());
+        QCOMPARE(FactsOfColumn(7, DrawsOf(edited), 3).count, 3);
+        const std::vector<DrawNumbers> draws = DrawsOf(records);
         // And the absence follows the same reading: lines that cannot be counted
         // hold no number and are no draw in between.
-        QVERIFY(!FactsOfColumn(43, count, 1, RecordsAt(records)).everDrawn); // only in lines that are no draws
-        QVERIFY(!FactsOfColumn(7, count, 1, RecordsAt(records)).everDrawn);
-        QCOMPARE(FactsOfColumn(9, count, 1, RecordsAt(records)).drawsSince, 0); // the line after it is no draw
-        QCOMPARE(FactsOfColumn(9, count, 1, RecordsAt(records)).lastRecord, 4);
-        QCOMPARE(FactsOfColumn(1, count, 1, RecordsAt(records)).drawsSince, 1);
-        QCOMPARE(FactsOfColumn(1, count, 1, RecordsAt(records)).lastRecord, 1);
+        QVERIFY(!FactsOfColumn(43, draws, 1).everDrawn); // only in lines that are no draws
+        QVERIFY(!FactsOfColumn(7, draws, 1).everDrawn);
+        QCOMPARE(FactsOfColumn(9, draws, 1).drawsSince, 0); // the line after it is no draw
+        QCOMPARE(FactsOfColumn(9, draws, 1).lastRecord, 4);
+        QCOMPARE(FactsOfColumn(1, draws, 1).drawsSince, 1);
+        QCOMPARE(FactsOfColumn(1, draws, 1).lastRecord, 1);
     }
 
     void recordNumberBeyondFourDigits()
@@ -148,7 +156,7 @@ private slots:
         std::vector<std::string> records;
         for (int i = 1; i <= 12345; ++i)
             records.push_back(MakeDrawRecord(i, i == 12340 ? "01 02 03 04 05 06" : "10 11 12 13 14 15"));
-        const ColumnFacts facts = FactsOfColumn(1, 12345, 15, RecordsAt(records));
+        const ColumnFacts facts = FactsOfColumn(1, DrawsOf(records), 15);
         QCOMPARE(Q(ColumnTooltip(facts)), QString("01: 最新15件中 1回 (6.7%)\n最後の出現から 5件 (12340番)"));
     }
 };

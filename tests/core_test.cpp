@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -351,12 +353,16 @@ void CoreTest::countRecord()
     QFETCH(bool, ownForm);
 
     const std::string text = record.toStdString();
-    TallyTable table;
+    // Counted as the window counts it: parsed once as it enters the history.
+    const DrawNumbers draw = TallyNumbersOf(BodyOf(text));
+    Tally tally = StartTally(1, "1");
     TallyTable expected;
-    std::memcpy(&expected, &table, sizeof table); // the padding too
+    std::memcpy(&expected, &tally.table, sizeof tally.table); // the padding too
     for (const int number : counted)
         ++expected.counters[std::size_t(number - 1)];
-    QCOMPARE(CountRecord(table, text), !counted.isEmpty());
+    CountLatest(tally, std::span(&draw, 1));
+    QCOMPARE(tally.n, counted.isEmpty() ? 0 : 1);
+    const TallyTable& table = tally.table;
     QCOMPARE(Counted(table), counted);
     QCOMPARE(IsDrawBody(BodyOf(text)), ownForm);
     // Parsed once, the record holds the same six numbers, or none.
@@ -371,7 +377,8 @@ void CoreTest::countRecord()
         QCOMPARE(Q(DrawBodyText(ParseDrawBody(BodyOf(text)))), Q(BodyOf(text)));
     else
         QCOMPARE(ParseDrawBody(BodyOf(text)), DrawNumbers{});
-    // Nothing is written beside the counters, not even into the padding.
+    // Nothing is written beside the counters and the scale, not even into the padding.
+    expected.scale = table.scale;
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
 }
 
@@ -403,14 +410,14 @@ void CoreTest::tallyCountAndCaption()
     QFETCH(int, n);
     QFETCH(QString, caption);
 
-    int reads = 0;
-    const Tally tally = TallyLatest(recordCount, countText.toStdString(), [&](std::int32_t) {
-        ++reads;
-        return std::string_view("0001 01 02 03 04 05 06");
-    });
+    const std::vector<DrawNumbers> draws(std::size_t(recordCount), ParseDrawBody("01 02 03 04 05 06"));
+    Tally tally = StartTally(recordCount, countText.toStdString());
+    QCOMPARE(Q(tally.caption), caption); // shown before the count runs
+    CountLatest(tally, draws);
     QCOMPARE(tally.n, n);
     QCOMPARE(Q(tally.caption), caption);
-    QCOMPARE(reads, n);
+    for (int k = 0; k < kHighestNumber; ++k)
+        QCOMPARE(tally.table.counters[std::size_t(k)], k < 6 ? n : 0);
     if (n == 0) {
         QCOMPARE(Counted(tally.table), QList<int>{});
         QCOMPARE(tally.table.scale, 0.0);
@@ -441,47 +448,28 @@ void CoreTest::tallyLatestRecords()
     QFETCH(int, highCount);
 
     constexpr int kRecords = 100;
-    QList<int> read;
+    std::vector<DrawNumbers> draws;
+    for (int i = 0; i < kRecords; ++i)
+        draws.push_back(ParseDrawBody(i < 85 ? "01 02 03 04 05 06" : "38 39 40 41 42 43"));
+    Tally tally = StartTally(kRecords, countText.toStdString());
     QList<int> pumps;
-    QList<int> readBeforePump;
-    const Tally tally = TallyLatest(
-        kRecords, countText.toStdString(),
-        [&](std::int32_t i) {
-            read << i;
-            return std::string_view(i < 85 ? "0001 01 02 03 04 05 06" : "0001 38 39 40 41 42 43");
-        },
-        [&](std::int32_t i) {
-            pumps << i;
-            readBeforePump << static_cast<int>(read.size());
-        });
+    QList<int> countedBeforePump;
+    CountLatest(tally, draws, [&](std::int32_t i) {
+        pumps << i;
+        countedBeforePump << std::accumulate(tally.table.counters.begin(), tally.table.counters.end(), 0) / 6;
+    });
 
-    QList<int> expectedRead;
-    for (int i = first; i < kRecords; ++i)
-        expectedRead << i;
-    QCOMPARE(read, expectedRead);
+    QCOMPARE(tally.n, kRecords - first);
     QCOMPARE(pumps, pumped);
-    // The pump runs before its record is read.
+    // The pump runs before its record is counted.
     for (qsizetype p = 0; p < pumps.size(); ++p)
-        QCOMPARE(readBeforePump[p], pumps[p] - first);
+        QCOMPARE(countedBeforePump[p], pumps[p] - first);
 
     for (int k = 0; k < kHighestNumber; ++k) {
         const int expected = k < 6 ? lowCount : k >= 37 ? highCount : 0;
         QCOMPARE(tally.table.counters[static_cast<std::size_t>(k)], expected);
     }
     QCOMPARE(tally.table.scale, 256.0 / std::max(lowCount, highCount));
-
-    // The window's recount over the parsed draws: the same pumps and counts.
-    std::vector<DrawNumbers> draws;
-    for (int i = 0; i < kRecords; ++i)
-        draws.push_back(ParseDrawBody(i < 85 ? "01 02 03 04 05 06" : "38 39 40 41 42 43"));
-    Tally parsed = StartTally(kRecords, countText.toStdString());
-    QList<int> parsedPumps;
-    CountLatest(parsed, draws, [&](std::int32_t i) { parsedPumps << i; });
-    QCOMPARE(parsedPumps, pumped);
-    QCOMPARE(parsed.n, tally.n);
-    QCOMPARE(parsed.caption, tally.caption);
-    QVERIFY(parsed.table.counters == tally.table.counters);
-    QCOMPARE(parsed.table.scale, tally.table.scale);
 }
 
 void CoreTest::tallyScale_data()
@@ -511,26 +499,17 @@ void CoreTest::tallyScale()
     QFETCH(double, scale);
     QFETCH(QString, caption);
 
-    std::vector<std::string> texts;
+    // Parsed once, as the window keeps them: a hand edit parses to no draw.
+    std::vector<DrawNumbers> draws;
     for (const QString& record : records)
-        texts.push_back(record.toStdString());
-    const auto count = static_cast<std::int32_t>(texts.size());
-    const Tally tally = TallyLatest(count, "15", [&](std::int32_t i) { return std::string_view(texts[std::size_t(i)]); });
+        draws.push_back(TallyNumbersOf(BodyOf(record.toStdString())));
+    const auto count = static_cast<std::int32_t>(draws.size());
+    Tally tally = StartTally(count, "15");
+    CountLatest(tally, draws);
     QCOMPARE(tally.n, static_cast<std::int32_t>(counted.size() / 6));
     QCOMPARE(Q(tally.caption), caption);
     QCOMPARE(Counted(tally.table), counted);
     QCOMPARE(tally.table.scale, scale);
-
-    // Parsed once, as the window keeps them: a hand edit parses to no draw.
-    std::vector<DrawNumbers> draws;
-    for (const std::string& text : texts)
-        draws.push_back(ParseDrawBody(BodyOf(text)));
-    Tally parsed = StartTally(count, "15");
-    CountLatest(parsed, draws);
-    QCOMPARE(parsed.n, tally.n);
-    QCOMPARE(Q(parsed.caption), caption);
-    QCOMPARE(Counted(parsed.table), counted);
-    QCOMPARE(parsed.table.scale, scale);
 }
 
 void CoreTest::firstBarLeft_data()

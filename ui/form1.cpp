@@ -142,7 +142,7 @@ void Form1::EndOnSignal()
 bool Form1::SaveFiles(bool mayTell)
 {
     QString settingsError;
-    const bool settingsSaved = WindowState() != 0 || SaveSettings(&settingsError);
+    const bool settingsSaved = WindowState() != kNormal || SaveSettings(&settingsError);
     QString historyError;
     const bool historySaved = !Modified() || SaveHistory(&historyError);
     if ((settingsSaved && historySaved) || !mayTell)
@@ -336,7 +336,7 @@ void Form1::Text2_Change()
 
 void Form1::Text2_KeyDown(int keyCode, int /*shift*/)
 {
-    if (keyCode == 13)
+    if (keyCode == kKeyReturn)
         Text1[0]->SetFocus();
 }
 
@@ -357,7 +357,7 @@ void Form1::List1_MouseUp(int button, int /*shift*/, float /*x*/, float /*y*/)
 
 void Form1::List1_KeyUp(int keyCode, int /*shift*/)
 {
-    if (keyCode == 18)
+    if (keyCode == kKeyMenu)
         ShowDeleteMenu(2);
 }
 
@@ -365,7 +365,7 @@ void Form1::ShowDeleteMenu(int button)
 {
     const int s = List1->ListIndex();
     const int c = List1->ListCount();
-    if (s == c - 1 && button == 2 && s > -1)
+    if (s == c - 1 && button == kRightButton && s > -1)
         mMenu.Popup(this);
 }
 

@@ -98,9 +98,9 @@ public:
             // the default and cancel buttons of a dialog do; a box keeps
             // both keys to itself otherwise.
             box->KeyDown = [this, i](int keyCode, int shift) {
-                if (keyCode == 13 && ok_->Enabled())
+                if (keyCode == kKeyReturn && ok_->Enabled())
                     accept();
-                else if (keyCode == 27)
+                else if (keyCode == kKeyEscape)
                     reject();
                 else
                     row_->KeyDown(i, keyCode, shift);
@@ -256,7 +256,7 @@ void Form1::List1_DblClick()
 
 void Form1::List1_EditKeyDown(int keyCode, int shift)
 {
-    if (keyCode == 113 && shift == 0) // F2
+    if (keyCode == kKeyF2 && shift == 0)
         CorrectSelectedDraw();
 }
 

@@ -103,7 +103,7 @@ void Form1::CreateControls()
     Img1->SetEnabled(false);
     LabAbout = PlainLabel(Frame1->Container(), QRect(52, 12, 181, 41), QStringLiteral("ttps://kivora.example/"),
                           QStringLiteral("LabAbout"));
-    LabAbout->SetBackStyle(0);
+    LabAbout->SetBackStyle(kTransparent);
 
     Text2 = Named(new TextBox(this), QStringLiteral("Text2"));
     Text2->Move(437, 61, 57, 24);
@@ -138,44 +138,44 @@ void Form1::CreateControls()
     auto* bar = Named(new toolkit::Shape(this, QRect(16, 388, 7, 1)), QStringLiteral("ShpGraph_0"));
     bar->SetBackColor(0x00FF8080);
     bar->SetBorderColor(kBlack);
-    bar->SetBackStyle(1);
+    bar->SetBackStyle(kOpaque);
     ShpGraph.Add(bar);
 
     LabSta = PlainLabel(this, QRect(8, 93, 700, 18), QString(), QStringLiteral("LabSta"));
     LabSta->SetFont(MakeFont(kUiGothic, 11.25));
     LabSta->SetBackColor(kDarkGrey);
     LabSta->SetForeColor(kWhite);
-    LabSta->SetBorderStyle(1);
+    LabSta->SetBorderStyle(kFixedSingle);
 
     auto* count = PlainLabel(this, QRect(10, 368, 24, 15), QString(), QStringLiteral("LabTotal_0"));
     count->SetFont(MakeDigitsFont(kUiGothic, 9));
-    count->SetAlignment(2);
-    count->SetBackStyle(0);
+    count->SetAlignment(kCenter);
+    count->SetBackStyle(kTransparent);
     count->SetForeColor(kBlack);
     LabTotal.Add(count);
 
     LabLogo = PlainLabel(this, QRect(256, 57, 96, 32), QStringLiteral("-KVR-"), QStringLiteral("LabLogo"));
     LabLogo->SetFont(MakeFont(kMincho, 24, /*bold=*/true, /*italic=*/true));
     LabLogo->SetForeColor(kDarkGrey);
-    LabLogo->SetBackStyle(0);
+    LabLogo->SetBackStyle(kTransparent);
 
     auto* number = PlainLabel(this, QRect(16, 393, 12, 12), QStringLiteral("01"), QStringLiteral("LabNo_0"));
     number->SetFont(MakeDigitsFont(kUiGothic, 9));
-    number->SetBackStyle(0);
+    number->SetBackStyle(kTransparent);
     number->SetForeColor(kBlack);
     number->SetAutoSize(true);
     LabNo.Add(number);
 
     Lab1 = Named(new Label(this, QRect(360, 68, 76, 16), QStringLiteral("集計回数(&T) :")), QStringLiteral("Lab1"));
-    Lab1->SetBackStyle(0);
+    Lab1->SetBackStyle(kTransparent);
     SetAccessKey(Lab1->Caption(), Text2);
 
     ShpBase = Named(new toolkit::Shape(this, QRect(8, 93, 700, 317)), QStringLiteral("ShpBase"));
     ShpBase->SetBackColor(kWhite);
     ShpBase->SetBorderColor(kBlack);
     ShpBase->SetFillColor(0x00E0E0E0);
-    ShpBase->SetBackStyle(1);
-    ShpBase->SetFillStyle(4);
+    ShpBase->SetBackStyle(kOpaque);
+    ShpBase->SetFillStyle(kUpwardDiagonal);
 }
 
 void Form1::StackWindowedControls()
@@ -230,7 +230,7 @@ void Form1::ConnectHandlers()
     List1->MouseUp = [this](int button, int shift, float x, float y) { List1_MouseUp(button, shift, x, y); };
     mMenu.Click = [this](int index) { sMenu_Click(index); };
     mChartMenu.Click = [this](int index) { mChartMenu_Click(index); };
-    SetOLEDropMode(1);
+    SetOLEDropMode(kOLEDropManual);
     ConnectEditing();
     ConnectStatistics();
     ConnectHelp();

@@ -155,8 +155,8 @@ QString DatedFileName(const QString& stem, const QString& suffix)
 
 void Form1::List1_KeyDown(int keyCode, int shift)
 {
-    const bool ctrlV = keyCode == 'V' && shift == 2;
-    const bool shiftInsert = keyCode == 45 && shift == 1;
+    const bool ctrlV = keyCode == 'V' && shift == kCtrlMask;
+    const bool shiftInsert = keyCode == kKeyInsert && shift == kShiftMask;
     if (ctrlV || shiftInsert)
         PasteDraws();
 }
@@ -254,7 +254,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
 void Form1::Form_MouseUp(int button, int /*shift*/, float x, float y)
 {
     // Only over the chart panel: everywhere else the window has no menu.
-    if (button == 2 && ShpBase->Rect().contains(int(x), int(y)))
+    if (button == kRightButton && ShpBase->Rect().contains(int(x), int(y)))
         mChartMenu.Popup(this);
 }
 

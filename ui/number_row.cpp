@@ -4,6 +4,7 @@
 
 namespace kivora {
 
+using toolkit::kKeyReturn;
 using toolkit::TextBox;
 
 std::int32_t NumberIn(const TextBox* box)
@@ -62,7 +63,7 @@ void NumberRow::Change(int index)
 void NumberRow::KeyDown(int index, int keyCode, int /*shift*/)
 {
     TextBox* box = boxes_[std::size_t(index)];
-    if (keyCode == 13 && !box->Text().isEmpty())
+    if (keyCode == kKeyReturn && !box->Text().isEmpty())
         box->SetText(TwoDigitForm(box));
 }
 

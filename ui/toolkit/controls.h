@@ -28,6 +28,19 @@
 
 namespace kivora::toolkit {
 
+// Key codes of the classic API, as KeyDown and KeyUp carry them (letters and
+// digits are their ASCII codes).
+inline constexpr int kKeyBack = 8, kKeyTab = 9, kKeyReturn = 13, kKeyShift = 16, kKeyControl = 17;
+inline constexpr int kKeyMenu = 18; // Alt
+inline constexpr int kKeyEscape = 27, kKeySpace = 32;
+inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyInsert = 45, kKeyDelete = 46;
+inline constexpr int kKeyF1 = 112, kKeyF2 = 113, kKeyF3 = 114, kKeyF4 = 115, kKeyF5 = 116, kKeyF6 = 117;
+inline constexpr int kKeyF7 = 118, kKeyF8 = 119, kKeyF9 = 120, kKeyF10 = 121, kKeyF11 = 122, kKeyF12 = 123;
+// Shift state bits.
+inline constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
+// Mouse buttons.
+inline constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+
 // Classic key code of a Qt key (13 Enter, 18 Alt, 65.. letters, 48.. digits, 112.. F1.., ...).
 int KeyCodeOf(int qtKey);
 // Shift state bits: 1 Shift, 2 Ctrl, 4 Alt.

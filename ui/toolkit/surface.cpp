@@ -196,16 +196,16 @@ void Label::FitToText()
 void Label::Paint(QPainter& painter) const
 {
     QRect area = Rect();
-    if (backStyle_ == 1)
+    if (backStyle_ == kOpaque)
         painter.fillRect(area, ColorOf(backColor_));
-    if (borderStyle_ == 1) {
+    if (borderStyle_ == kFixedSingle) {
         painter.setPen(Qt::black);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(0, 0, -1, -1));
         area.adjust(1, 1, -1, -1);
     }
     int flags = Qt::AlignTop | Qt::TextWordWrap;
-    flags |= alignment_ == 2 ? Qt::AlignHCenter : alignment_ == 1 ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= alignment_ == kCenter ? Qt::AlignHCenter : alignment_ == kRightJustify ? Qt::AlignRight : Qt::AlignLeft;
     if (useMnemonic_)
         flags |= Qt::TextShowMnemonic;
     QString shown = caption_;
@@ -245,9 +245,9 @@ void Shape::Paint(QPainter& painter) const
     const QRect area = Rect();
     if (area.isEmpty())
         return;
-    if (backStyle_ == 1)
+    if (backStyle_ == kOpaque)
         painter.fillRect(area, ColorOf(backColor_));
-    if (fillStyle_ == 4) {
+    if (fillStyle_ == kUpwardDiagonal) {
         // Qt's raster engine splits a pattern fill of many lines, or one cut
         // into pieces by the dirty region, across its pooled threads, and
         // waiting for them costs more than the fill itself. Filled one

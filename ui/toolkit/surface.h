@@ -21,6 +21,12 @@
 
 namespace kivora::toolkit {
 
+// Style codes of the classic API for labels and shapes.
+inline constexpr int kTransparent = 0, kOpaque = 1;                    // BackStyle
+inline constexpr int kLeftJustify = 0, kRightJustify = 1, kCenter = 2; // Alignment
+inline constexpr int kBorderNone = 0, kFixedSingle = 1;                // BorderStyle
+inline constexpr int kFSTransparent = 1, kUpwardDiagonal = 4;          // FillStyle
+
 class Lightweight;
 
 class Surface : public QFrame {
@@ -97,9 +103,9 @@ public:
     QFont Font() const { return font_; }
     void SetForeColor(std::uint32_t color);
     void SetBackColor(std::uint32_t color);
-    void SetBackStyle(int style);     // 0 transparent, 1 opaque
-    void SetAlignment(int alignment); // 0 left, 1 right, 2 centre
-    void SetBorderStyle(int style);   // 0 none, 1 a flat one-pixel line
+    void SetBackStyle(int style);     // kTransparent, kOpaque
+    void SetAlignment(int alignment); // kLeftJustify, kRightJustify, kCenter
+    void SetBorderStyle(int style);   // kBorderNone, kFixedSingle (a flat one-pixel line)
     void SetAutoSize(bool autoSize);
     void SetUseMnemonic(bool use); // "&T" underlines T instead of showing "&"
 
@@ -113,9 +119,9 @@ private:
     QFont font_;
     std::uint32_t foreColor_ = 0x80000012; // button text
     std::uint32_t backColor_ = 0x8000000F; // button face
-    int backStyle_ = 1;
-    int alignment_ = 0;
-    int borderStyle_ = 0;
+    int backStyle_ = kOpaque;
+    int alignment_ = kLeftJustify;
+    int borderStyle_ = kBorderNone;
     bool autoSize_ = false;
     bool useMnemonic_ = true;
 };
@@ -128,10 +134,10 @@ public:
 
     void SetBackColor(std::uint32_t color);
     std::uint32_t BackColor() const { return backColor_; }
-    void SetBackStyle(int style); // 0 transparent, 1 opaque
+    void SetBackStyle(int style); // kTransparent, kOpaque
     void SetBorderColor(std::uint32_t color);
     void SetFillColor(std::uint32_t color);
-    void SetFillStyle(int style); // 1 none, 4 diagonal lines rising to the right
+    void SetFillStyle(int style); // kFSTransparent, kUpwardDiagonal
 
     void Paint(QPainter& painter) const override;
 
@@ -142,10 +148,10 @@ private:
     Shape(const Shape& prototype);
 
     std::uint32_t backColor_ = 0x80000005;
-    int backStyle_ = 0;
+    int backStyle_ = kTransparent;
     std::uint32_t borderColor_ = 0x80000012;
     std::uint32_t fillColor_ = 0x00000000;
-    int fillStyle_ = 1;
+    int fillStyle_ = kFSTransparent;
 };
 
 class Image : public Lightweight {

@@ -5,19 +5,13 @@
 #include "ui/toolkit/units.h"
 
 #include <algorithm>
-#include <deque>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegion>
@@ -34,9 +28,6 @@ namespace {
 
 // One frame of a 60 Hz screen: no pass of the pump shows anything sooner.
 constexpr qint64 kFrameMs = 16;
-
-// What a message box takes beside its text: the icon, the spacing and the margins.
-constexpr int kMsgBoxIconAndMargins = 100;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -178,7 +169,8 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 bool Window::TakeFileDrop(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (oleDropMode_ != 1 || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    if (oleDropMode_ != kOLEDropManual
+        || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
     QStringList paths;
@@ -454,10 +446,10 @@ void Window::BringToFront()
 int Window::WindowState() const
 {
     if (isMinimized())
-        return 1;
+        return kMinimized;
     if (isMaximized())
-        return 2;
-    return 0;
+        return kMaximized;
+    return kNormal;
 }
 
 // ---- No input while a tally runs ----
@@ -542,153 +534,6 @@ void Window::DoEvents()
     }
     const TimersHeld timers;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-}
-
-namespace {
-std::deque<MsgBoxAnswer>& MsgBoxAnswers()
-{
-    static std::deque<MsgBoxAnswer> answers;
-    return answers;
-}
-} // namespace
-
-void AnswerNextMsgBox(MsgBoxAnswer answer)
-{
-    MsgBoxAnswers().push_back(std::move(answer));
-}
-
-std::deque<FileDialogAnswer>& FileDialogAnswers();
-
-std::deque<DialogAnswer>& DialogAnswers();
-
-void ForgetMsgBoxAnswers()
-{
-    MsgBoxAnswers().clear();
-    FileDialogAnswers().clear();
-    DialogAnswers().clear();
-}
-
-namespace {
-
-// Japanese has no spaces to wrap at: a line the box wraps breaks between any
-// two characters, even before the last word of a sentence. The box is made
-// as wide as its longest line, as far as the screen leaves room (Qt's box
-// stops at 500 pixels); the texts break their lines where they read well.
-void FitLongestLine(QMessageBox& box, const QString& prompt)
-{
-    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    const QScreen* screen = box.screen();
-    if (!label || !screen)
-        return;
-    const QFontMetrics metrics(label->font());
-    int longest = 0;
-    for (const QString& line : prompt.split(QLatin1Char('\n')))
-        longest = std::max(longest, metrics.horizontalAdvance(QString(line).remove(QLatin1Char('\r'))));
-    // Qt wraps a box anywhere once it would be wider than the screen less 480
-    // pixels (1000 at most; the whole screen up to 1024 pixels); three
-    // quarters of a small screen are wide enough.
-    const int screenWidth = screen->availableGeometry().width();
-    const int widest = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
-    const int room = std::min(widest, screenWidth * 3 / 4) - kMsgBoxIconAndMargins;
-    label->setMinimumWidth(std::clamp(longest + 2, 0, std::max(room, 0)));
-}
-
-} // namespace
-
-int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title)
-{
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setText(prompt);
-    FitLongestLine(box, prompt);
-    switch (style & 0x70) {
-    case kCritical: box.setIcon(QMessageBox::Critical); break;
-    case kQuestion: box.setIcon(QMessageBox::Question); break;
-    case kExclamation: box.setIcon(QMessageBox::Warning); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    QList<QPushButton*> buttons;
-    if ((style & 0x0F) == kYesNo) {
-        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No)};
-        box.setEscapeButton(buttons[1]);
-    } else if ((style & 0x0F) == kYesNoCancel) {
-        buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No), box.addButton(QMessageBox::Cancel)};
-        box.setEscapeButton(buttons[2]);
-    } else {
-        buttons = {box.addButton(QMessageBox::Ok)};
-    }
-    const qsizetype named = (style & kDefaultButton3) ? 2 : (style & kDefaultButton2) ? 1 : 0;
-    box.setDefaultButton(buttons[std::min(named, buttons.size() - 1)]);
-    if (MsgBoxAnswers().empty()) {
-        box.exec();
-    } else {
-        const MsgBoxAnswer answer = std::move(MsgBoxAnswers().front());
-        MsgBoxAnswers().pop_front();
-        answer(box);
-    }
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return kYes;
-    case QMessageBox::No: return kNo;
-    case QMessageBox::Cancel: return kCancel;
-    case QMessageBox::Ok: return kOk;
-    default: return (style & 0x0F) == kYesNoCancel ? kCancel : (style & 0x0F) == kYesNo ? kNo : kOk;
-    }
-}
-
-std::deque<FileDialogAnswer>& FileDialogAnswers()
-{
-    static std::deque<FileDialogAnswer> answers;
-    return answers;
-}
-
-void AnswerNextFileDialog(FileDialogAnswer answer)
-{
-    FileDialogAnswers().push_back(std::move(answer));
-}
-
-QString SaveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                     const QString& filter)
-{
-    QFileDialog dialog(parent, title, QDir(folder).filePath(fileName), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QFileInfo(fileName).suffix());
-    if (!FileDialogAnswers().empty()) {
-        const FileDialogAnswer answer = std::move(FileDialogAnswers().front());
-        FileDialogAnswers().pop_front();
-        return answer(dialog);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
-}
-
-std::deque<DialogAnswer>& DialogAnswers()
-{
-    static std::deque<DialogAnswer> answers;
-    return answers;
-}
-
-void AnswerNextDialog(DialogAnswer answer)
-{
-    DialogAnswers().push_back(std::move(answer));
-}
-
-bool RunDialog(QDialog& dialog)
-{
-    if (DialogAnswers().empty())
-        return dialog.exec() == QDialog::Accepted;
-    const DialogAnswer answer = std::move(DialogAnswers().front());
-    DialogAnswers().pop_front();
-    dialog.setResult(QDialog::Rejected);
-    dialog.show();
-    dialog.activateWindow();
-    answer(dialog);
-    if (dialog.isVisible())
-        dialog.reject();
-    if (QWidget* parent = dialog.parentWidget())
-        parent->window()->activateWindow(); // as the end of a modal run leaves it
-    return dialog.result() == QDialog::Accepted;
 }
 
 double ScreenWidth()

@@ -11,17 +11,16 @@
 #include <QPointF>
 #include <QPointer>
 
-#include <functional>
 #include <initializer_list>
-
-class QDialog;
-class QFileDialog;
-class QMessageBox;
 
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/surface.h"
 
 namespace kivora::toolkit {
+
+// Window states and drop modes of the classic API.
+inline constexpr int kNormal = 0, kMinimized = 1, kMaximized = 2;
+inline constexpr int kOLEDropNone = 0, kOLEDropManual = 1;
 
 class Window : public Surface {
 public:
@@ -52,7 +51,7 @@ public:
     double Height() const; // outer size, twips
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
-    int WindowState() const; // 0 normal, 1 minimised, 2 maximised
+    int WindowState() const; // kNormal, kMinimized, kMaximized
     // Another start asked for this window: a minimised one is restored (to
     // maximised where it was), then raised and activated. A message box of
     // the window's is brought up instead while one is open; nothing shows
@@ -83,12 +82,12 @@ public:
     // (see window.cpp).
     void DoEvents();
 
-    // 1: files dropped onto the window or any of its controls raise
-    // OLEDragDrop (once the drop has ended); 0: none are taken.
+    // kOLEDropManual: files dropped onto the window or any of its controls
+    // raise OLEDragDrop (once the drop has ended); kOLEDropNone: none are taken.
     void SetOLEDropMode(int mode)
     {
         oleDropMode_ = mode;
-        setAcceptDrops(mode == 1);
+        setAcceptDrops(mode == kOLEDropManual);
     }
 
     // The desktop session is ending (logoff, shutdown): raises SessionEnd.
@@ -165,7 +164,7 @@ private:
     bool exposureHeld_ = false; // so does the first showing of it on the screen
     bool starting_ = false;     // from the first show to the end of Activate
     bool activated_ = false;
-    int oleDropMode_ = 0;
+    int oleDropMode_ = kOLEDropNone;
     QPointer<QPushButton> defaultButton_;
 };
 
@@ -183,46 +182,6 @@ QPoint NearestWholePlace(const QRect& outer, const QList<QRect>& availableAreas)
 
 // QueryUnload's reasons that the window tells apart.
 inline constexpr int kFormControlMenu = 0, kAppWindows = 2;
-
-// Message box styles and answers of the classic model.
-inline constexpr int kOkOnly = 0, kYesNoCancel = 3, kYesNo = 4, kQuestion = 32, kExclamation = 48, kCritical = 16;
-inline constexpr int kDefaultButton2 = 256, kDefaultButton3 = 512;
-inline constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
-
-// A modal message box; the first button is the default unless the style
-// names the second or third, Esc and the close button answer Cancel where
-// there is one.
-int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& title);
-
-// For tests, as Qt applications have them: the next message box is not
-// shown; `answer` gets it, complete with its texts and buttons, and answers
-// in the user's place (clicks a button, presses Esc). Answers queue up, one
-// per box, in order; ForgetMsgBoxAnswers drops those left unused (and those
-// of file dialogs).
-using MsgBoxAnswer = std::function<void(QMessageBox& box)>;
-void AnswerNextMsgBox(MsgBoxAnswer answer);
-void ForgetMsgBoxAnswers();
-
-// The file name chosen in a save dialog that opens in `folder` with
-// `fileName` proposed and `filter` ("PNG 画像 (*.png)"); empty when the user
-// cancels. An existing file is replaced only after the dialog asked.
-QString SaveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                     const QString& filter);
-
-// For tests, like AnswerNextMsgBox: the next save dialog is not shown; the
-// answer sees it as it would open and returns the chosen path (empty:
-// cancelled).
-using FileDialogAnswer = std::function<QString(QFileDialog& dialog)>;
-void AnswerNextFileDialog(FileDialogAnswer answer);
-
-// Runs a dialog of the window's modally; true when it was accepted.
-bool RunDialog(QDialog& dialog);
-
-// For tests, like AnswerNextMsgBox: the next dialog is shown without a loop
-// of its own; the answer works it as the user would (keys, clicks) and
-// closes it. One still open afterwards counts as cancelled.
-using DialogAnswer = std::function<void(QDialog& dialog)>;
-void AnswerNextDialog(DialogAnswer answer);
 
 // Screen size in twips.
 double ScreenWidth();
