@@ -2,6 +2,7 @@
 
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
+#include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/window.h"
 
 #include <QApplication>
