@@ -1,13 +1,18 @@
 // The chart printed where there is no printer: a PDF of one landscape page
-// that holds the chart picture, fitted and centred, under a dated name.
+// that holds the chart picture, fitted and centred, under a dated name; the
+// statistics window's table likewise, as text.
 
 #include "form_fixture.h"
+
+#include "ui/statistics_window.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace kivora;
@@ -55,6 +60,7 @@ private slots:
     }
     void chartToPdf();
     void pdfCancelledOrNotWritten();
+    void statisticsTableToPdf();
 
 private:
     QTemporaryDir home_;
@@ -148,4 +154,52 @@ void Form1PrintTest::pdfCancelledOrNotWritten()
 }
 
 KIVORA_FORM_TEST_MAIN(Form1PrintTest)
+// The table as the window shows it, with the counted range and the test's
+// sentence, every number's row among it, under a dated name.
+void Form1PrintTest::statisticsTableToPdf()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+#ifdef Q_OS_WIN
+    if (pdftotext.isEmpty())
+        QSKIP("no pdftotext on this system");
+#endif
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils, scripts/deps) is missing");
+    FormFixture fixture;
+    fixture.Write("kvr.dat", kThreeDraws);
+    Form1& form = fixture.Start();
+    QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
+    StatisticsWindow* window = nullptr;
+    QTRY_VERIFY((window = form.findChild<StatisticsWindow*>()) != nullptr);
+    auto* print = window->findChild<QPushButton*>(QStringLiteral("Print"));
+    QVERIFY(print);
+    const QString path = fixture.PathOf("statistics.pdf");
+    QString proposed;
+    toolkit::AnswerNextFileDialog([&](QFileDialog& dialog) {
+        proposed = dialog.selectedFiles().value(0);
+        return path;
+    });
+    print->click();
+    QCOMPARE(QFileInfo(proposed).fileName(),
+             "kivora-statistics-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf");
+    QVERIFY(fixture.Read("statistics.pdf").startsWith("%PDF-"));
+    if (qEnvironmentVariableIsSet("KIVORA_PRINT_STATISTICS")) // to look at it
+        QFile::copy(path, qEnvironmentVariable("KIVORA_PRINT_STATISTICS"));
+
+    QProcess text;
+    text.start(pdftotext, {"-layout", path, "-"});
+    QVERIFY(text.waitForFinished(10000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("カイ二乗")), qPrintable(printed.left(400)));
+    for (const QStringList& row : window->TableRows().mid(1)) {
+        QStringList cells; // an empty cell (no mark) prints nothing
+        for (const QString& cell : row)
+            if (!cell.isEmpty())
+                cells << QRegularExpression::escape(cell);
+        const QRegularExpression line(QStringLiteral("^\\s*") + cells.join(QStringLiteral("\\s+"))
+                                          + QStringLiteral("\\s*$"),
+                                      QRegularExpression::MultilineOption);
+        QVERIFY2(printed.contains(line), qPrintable(QStringLiteral("row not printed: ") + row.join(QLatin1Char(' '))));
+    }
+}
+
 #include "form1_print_test.moc"

@@ -2,6 +2,7 @@
 
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
+#include "ui/print_document.h"
 #include "ui/toolkit/dialogs.h"
 #include "ui/toolkit/window.h"
 
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -161,6 +167,10 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, Draws draws, int count, cons
     save->setObjectName(QStringLiteral("SaveCsv"));
     save->setAccessibleName(QStringLiteral("表を CSV で保存"));
     connect(save, &QPushButton::clicked, this, [this] { AskAndSaveCsv(); });
+    auto* print = new QPushButton(QStringLiteral("印刷(&P)..."));
+    print->setObjectName(QStringLiteral("Print"));
+    print->setAccessibleName(QStringLiteral("表を印刷"));
+    connect(print, &QPushButton::clicked, this, [this] { PrintTable(); });
     auto* legend = new QLabel(QStringLiteral("傾向: 熱 = 期待値より標準偏差 1 つ分以上多い、冷 = 1 つ分以上少ない"));
     legend->setWordWrap(true);
     auto* numbersPage = new QWidget;
@@ -171,6 +181,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent, Draws draws, int count, cons
     buttons->addStretch(1);
     buttons->addWidget(copy);
     buttons->addWidget(save);
+    buttons->addWidget(print);
     numbersLayout->addLayout(buttons);
 
     // Pairs.
@@ -417,6 +428,44 @@ bool StatisticsWindow::SaveCsv(const QString& path, QString* reason) const
     if (reason)
         *reason = written.reason;
     return written.Ok();
+}
+
+QString StatisticsWindow::TableHtml() const
+{
+    QString html =
+        QStringLiteral(
+            "<h3>%1</h3><p>%2</p><p>%3</p><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">")
+            .arg(windowTitle().toHtmlEscaped(), summary_->text().toHtmlEscaped(),
+                 verdict_->text().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    const QList<QStringList> rows = TableRows();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        html += QStringLiteral("<tr>");
+        for (const QString& cell : rows[row])
+            html += (row == 0 ? QStringLiteral("<th>%1</th>") : QStringLiteral("<td align=\"right\">%1</td>"))
+                        .arg(cell.toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+void StatisticsWindow::PrintTable()
+{
+    QTextDocument document;
+    QFont paper = font(); // the window's face, sized for paper rather than pixels
+    paper.setPointSizeF(10);
+    document.setDefaultFont(paper);
+    document.setHtml(TableHtml());
+    PrintJob job{QStringLiteral("Kivora の統計"),
+                 QStringLiteral("統計の印刷"),
+                 QStringLiteral("統計を PDF で保存"),
+                 QStringLiteral("kivora-statistics"),
+                 QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                             QPageLayout::Millimeter),
+                 [&document](QPagedPaintDevice& device, int) {
+                     document.print(&device); // paged as the device's layout says
+                     return true;
+                 }};
+    PrintOrSavePdf(this, job, windowTitle());
 }
 
 void StatisticsWindow::AskAndSaveCsv()

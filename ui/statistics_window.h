@@ -39,6 +39,8 @@ public:
     // The number table as shown (sorted as the user sorted it), header first.
     QList<QStringList> TableRows() const;
     bool SaveCsv(const QString& path, QString* reason) const;
+    // The number table with the counted range and the test's sentence, as printed.
+    QString TableHtml() const;
 
 private:
     void FillNumbers();
@@ -47,6 +49,7 @@ private:
     void MatchNumbers();
     void CopyTable() const;
     void AskAndSaveCsv();
+    void PrintTable();
 
     Draws draws_;
     Statistics stats_;
