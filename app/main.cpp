@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     instance.ListenForLaterStarts([&form] { form.BringToFront(); });
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
     if (!form.Start())
-        return 0;
+        return form.EndStatus();
     if (options.quitWhenReady) {
         // Exposed means painted (widgets paint an expose at once); a status
         // line means the first tally ran. sync() waits until the window

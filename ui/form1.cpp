@@ -70,7 +70,7 @@ void Form1::Form_Load()
     const bool historyRead = LoadHistory();
     loading_ = false;
     if (!historyRead) {
-        End(); // an unreadable history must never be overwritten
+        End(1); // an unreadable history must never be overwritten
         return;
     }
     BuildGraph();

@@ -319,4 +319,30 @@ for saved in 17850,9600 709.5,-300; do
 done
 log "scenario 4 passed"
 
+# =====================================================================
+# 5. A history that cannot be read: the start says so in a box, Return
+#    answers it, and the program ends with status 1 (the start failed)
+#    without writing anything.
+# =====================================================================
+log "scenario 5: a history that cannot be read"
+dir=$(new_folder five)
+mkfifo "$dir/kvr.dat" # a pipe under the history's name: refused, never read
+start_program "$dir"
+main=none # no main window comes; any window of the program is the box
+wait_for 10 "the message about the history" has_other_window no
+box=$(other_window no)
+shot unreadable_history
+xdotool windowactivate "$box" 2>/dev/null || true
+wait_for 5 "the message to take the focus" box_active
+xdotool key Return
+rc=0
+for ((t = 0; t < 200; t++)); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app_pid" 2>/dev/null && fail "scenario 5: the program did not end after its message"
+wait "$app_pid" || rc=$?
+[ "$rc" = 1 ] || fail "scenario 5: a start that could not read its history ended with status $rc, not 1"
+left=$(cd "$dir" && ls -A | sort | paste -sd" ")
+[ "$left" = "kivora kvr.dat" ] || fail "scenario 5: the folder holds $left"
+[ -p "$dir/kvr.dat" ] || fail "scenario 5: the pipe under the history's name was replaced"
+log "scenario 5 passed"
+
 log "all scenarios passed; screenshots in $shots"

@@ -32,9 +32,15 @@ public:
     // first painted. False when the program ended during Load.
     bool Start();
     // Ends the program at once from Load: the window is never shown and no
-    // Unload runs.
-    void End() { ended_ = true; }
+    // Unload runs. The program's exit status is `status`: not 0 where the
+    // start failed, so that a script or a session manager can tell.
+    void End(int status = 0)
+    {
+        ended_ = true;
+        endStatus_ = status;
+    }
     bool Ended() const { return ended_; }
+    int EndStatus() const { return endStatus_; }
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -155,6 +161,7 @@ private:
     double left_ = 0; // twips; kept exact, fractions included
     double top_ = 0;
     bool ended_ = false;
+    int endStatus_ = 0;
     std::optional<double> centredAbove_; // set while the position comes from Centre
     bool frameSeen_ = false;
     std::optional<QPointF> keptFrom_; // twips: the place KeepOnAScreen judged, again once the frame is known
