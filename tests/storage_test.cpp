@@ -807,6 +807,9 @@ void StorageTest::weighLeftover_data()
                                          << 0 << 0;
     QTest::newRow("settings, malformed") << kSettingsFileName << ini << 60 << QByteArray("0,960") << 10
                                          << int(S::Superseded) << true << 0 << 0;
+    // Still six fields, but not as the tool wrote it: the colour would be C0 (red).
+    QTest::newRow("settings, cut in the colour") << kSettingsFileName << ini << 60 << QByteArray("0,960,720,40,9,C0")
+                                                 << 10 << int(S::Superseded) << true << 0 << 0;
 }
 
 void StorageTest::weighLeftover()
