@@ -700,6 +700,16 @@ void Form1TransferTest::historyAsCsv()
     ChooseInChartMenu(form, Qt::Key_E);
     QCOMPARE(seen.shown, 1);
     QVERIFY2(seen.text.contains(QStringLiteral("理由: ")), qPrintable(seen.text));
+
+    // Cancelled: nothing written, nothing said (a box is answered all the
+    // same, so that a save that goes on fails here instead of waiting).
+    const QStringList files = QDir(fixture.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    AnswerSaveDialog(QString());
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    ChooseInChartMenu(form, Qt::Key_E);
+    toolkit::ForgetMsgBoxAnswers();
+    QVERIFY2(seen.shown == 1, qPrintable(seen.text));
+    QCOMPARE(QDir(fixture.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
 }
 
 KIVORA_FORM_TEST_MAIN(Form1TransferTest)
