@@ -314,11 +314,15 @@ void StorageTest::settingsRoundTrip()
         QCOMPARE(read.value.barWidth, int(saved.barWidth));
         QCOMPARE(read.value.barColor, saved.barColor);
 
-        // Out of bounds, negative counts, NaN and infinities still make a file that loads.
+        // Out of bounds, counts below 0 and above 9,999, NaN and infinities
+        // still make a file that loads, the count at its bound.
         const float odd[] = {wild(random), std::nanf(""), INFINITY, -INFINITY};
-        const SettingsToSave beyond{odd[i % 4], wild(random), std::int16_t(-1 - i % 100), odd[(i + 1) % 4], colors(random)};
+        const auto count = std::int16_t(i % 2 == 0 ? -1 - i % 100 : kMaxTallyCount + 1 + i % 20000);
+        const SettingsToSave beyond{odd[i % 4], wild(random), count, odd[(i + 1) % 4], colors(random)};
         const std::string beyondText = FormatSettings(beyond);
-        QVERIFY2(ParseSettings(beyondText).outcome == Outcome::Done, beyondText.c_str());
+        const Result<Settings> beyondRead = ParseSettings(beyondText);
+        QVERIFY2(beyondRead.outcome == Outcome::Done, beyondText.c_str());
+        QCOMPARE(beyondRead.value.tallyCount, count < 0 ? 0 : kMaxTallyCount);
     }
 }
 
