@@ -72,7 +72,10 @@ Result<LeftoverFacts> WeighLeftover(const QString& folder, const QString& name, 
     const bool savedLater = !hasFile || facts.leftoverSaved > facts.fileSaved;
     if (name == kSettingsFileName) {
         const bool same = hasFile && file.value == leftover.value;
-        const bool usable = ParseSettings(View(leftover.value)).outcome == Outcome::Done;
+        // The tool ends its line with CR LF; one cut inside the last field
+        // would still parse, to another colour.
+        const bool usable = leftover.value.endsWith("\r\n")
+            && ParseSettings(View(leftover.value)).outcome == Outcome::Done;
         facts.standing = savedLater && !same && usable ? Standing::Newer : Standing::Superseded;
         facts.losesNothing = true; // one line of settings, the old one kept
         return {Outcome::Done, facts, {}};

@@ -25,7 +25,8 @@ std::vector<Leftover> FindLeftovers(const QString& folder, const QString& name);
 // How a complete leftover stands to the file it would replace.
 enum class Standing {
     Superseded, // nothing in it is needed: the file holds every line of it (for
-                // the settings: holds the same, or was saved after it); it may go
+                // the settings: holds the same, or was saved after it, or the
+                // leftover is no settings line ending in CR LF); it may go
     Newer,      // saved after the file and holding what the file lacks: offered
     Older,      // saved before the file, yet holding what the file lacks: left as it is
 };

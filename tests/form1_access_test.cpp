@@ -3,10 +3,12 @@
 // tally, the history's rows), the tooltip of each chart column, and the
 // spinner's focus mark.
 
+#include "core/chart.h"
 #include "form_fixture.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -452,6 +454,12 @@ void Form1AccessTest::hoverFindsTheColumn()
     } else {
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), form.ColumnTip(column));
+        // The tip holds for its own column only: the pointer moved on into
+        // the neighbouring strip takes it away.
+        const QPoint next = point + QPoint(column < 42 ? chart::kPitch : -chart::kPitch, 0);
+        QMouseEvent move(QEvent::MouseMove, next, form.mapToGlobal(next), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &move);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
     QToolTip::hideText();
 }

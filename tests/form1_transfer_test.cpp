@@ -189,7 +189,7 @@ void Form1TransferTest::import_data()
     QTest::addColumn<QString>("text");       // on the clipboard
     QTest::addColumn<int>("key");            // pressed in List1 with...
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("answer");         // to the question; 0: a message, no question
+    QTest::addColumn<int>("answer");         // to the question; 0: a message, no question; -1: no box
     QTest::addColumn<QStringList>("prompt"); // what the box says, in parts
     QTest::addColumn<QStringList>("added");  // the records appended
 
@@ -251,6 +251,8 @@ void Form1TransferTest::import_data()
         << QStringList{"0004 01 05 12 19 22 30", "0005 04 08 15 16 23 42"};
     QTest::newRow("Ctrl+C is no paste") << kThreeDraws << "05 09 17 23 38 41\n"
                                         << int(Qt::Key_C) << ctrl << -1 << QStringList{} << QStringList{};
+    QTest::newRow("a plain V is no paste") << kThreeDraws << "05 09 17 23 38 41\n"
+                                           << int(Qt::Key_V) << 0 << -1 << QStringList{} << QStringList{};
 }
 
 void Form1TransferTest::import()
@@ -272,10 +274,13 @@ void Form1TransferTest::import()
     QGuiApplication::clipboard()->setText(text);
 
     MessageBoxAnswer seen;
-    if (answer >= 0)
-        AnswerNextMessageBox(answer == 0 ? QMessageBox::Ok : QMessageBox::StandardButton(answer), &seen);
+    // Answered even where no box may come, so that a paste that should not
+    // happen fails the row instead of waiting for a user.
+    AnswerNextMessageBox(answer == 0 ? QMessageBox::Ok : answer > 0 ? QMessageBox::StandardButton(answer) : QMessageBox::No,
+                         &seen);
     PressInList(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(!form.Importing()); // read off the event loop, then asked
+    toolkit::ForgetMsgBoxAnswers();
 
     QCOMPARE(seen.shown, answer >= 0 ? 1 : 0);
     if (answer > 0)
@@ -695,6 +700,16 @@ void Form1TransferTest::historyAsCsv()
     ChooseInChartMenu(form, Qt::Key_E);
     QCOMPARE(seen.shown, 1);
     QVERIFY2(seen.text.contains(QStringLiteral("理由: ")), qPrintable(seen.text));
+
+    // Cancelled: nothing written, nothing said (a box is answered all the
+    // same, so that a save that goes on fails here instead of waiting).
+    const QStringList files = QDir(fixture.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    AnswerSaveDialog(QString());
+    AnswerNextMessageBox(QMessageBox::Ok, &seen);
+    ChooseInChartMenu(form, Qt::Key_E);
+    toolkit::ForgetMsgBoxAnswers();
+    QVERIFY2(seen.shown == 1, qPrintable(seen.text));
+    QCOMPARE(QDir(fixture.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
 }
 
 KIVORA_FORM_TEST_MAIN(Form1TransferTest)

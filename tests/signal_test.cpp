@@ -68,22 +68,29 @@ void SignalTest::signalSavesAndEnds_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("draws");
+    QTest::addColumn<bool>("historyIsAFolder"); // the save of the draws fails
 
     for (const auto& [name, number] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}, std::pair{"SIGINT", SIGINT}}) {
-        QTest::addRow("%s, two draws typed", name) << number << 2;
-        QTest::addRow("%s, nothing changed", name) << number << 0;
+        QTest::addRow("%s, two draws typed", name) << number << 2 << false;
+        QTest::addRow("%s, nothing changed", name) << number << 0 << false;
     }
+    // The exit status tells whoever sent the signal that the draws were not saved.
+    QTest::newRow("SIGTERM, the save fails") << SIGTERM << 2 << true;
 }
 
 void SignalTest::signalSavesAndEnds()
 {
     QFETCH(int, signal);
     QFETCH(int, draws);
+    QFETCH(bool, historyIsAFolder);
 
     FormFixture fixture;
-    fixture.Write("kvr.dat", kTwoDraws);
+    if (historyIsAFolder)
+        QVERIFY(QDir(fixture.Folder()).mkdir("kvr.dat"));
+    else
+        fixture.Write("kvr.dat", kTwoDraws);
     const QDateTime written = QDateTime::currentDateTime().addDays(-3);
-    {
+    if (!historyIsAFolder) {
         QFile file(fixture.PathOf("kvr.dat"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
@@ -100,12 +107,15 @@ void SignalTest::signalSavesAndEnds()
     ::kill(pid_t(window.processId()), signal);
     QVERIFY(window.waitForFinished(20000));
     QCOMPARE(window.exitStatus(), QProcess::NormalExit); // not killed by the signal
-    QCOMPARE(window.exitCode(), 0);
+    QCOMPARE(window.exitCode(), historyIsAFolder ? 1 : 0);
 
     QByteArray expected = kTwoDraws;
     for (int d = 0; d < draws; ++d)
         expected += kTyped[d];
-    QCOMPARE(fixture.Read("kvr.dat"), expected);
+    if (historyIsAFolder)
+        QVERIFY(QFileInfo(fixture.PathOf("kvr.dat")).isDir());
+    else
+        QCOMPARE(fixture.Read("kvr.dat"), expected);
     if (draws == 0) // not even rewritten
         QCOMPARE(QFileInfo(fixture.PathOf("kvr.dat")).lastModified(), written);
     QCOMPARE(storage::ReadSettingsFile(fixture.PathOf("kvr.ini")).outcome, storage::Outcome::Done);

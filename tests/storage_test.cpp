@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,14 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// bytes written to path, which then looks saved `age` seconds ago.
+bool WriteSavedSecondsAgo(const QString& path, const QByteArray& bytes, int age)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
+        && out.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
 }
 
 // Every entry below folder, so a test can see that nothing was left behind.
@@ -143,6 +152,7 @@ private slots:
     void linksAndSpecialFilesAreRefused();
     void leftovers_data();
     void leftovers();
+    void leftoversNewestFirst();
     void weighLeftover_data();
     void weighLeftover();
     void useLeftover();
@@ -304,11 +314,15 @@ void StorageTest::settingsRoundTrip()
         QCOMPARE(read.value.barWidth, int(saved.barWidth));
         QCOMPARE(read.value.barColor, saved.barColor);
 
-        // Out of bounds, negative counts, NaN and infinities still make a file that loads.
+        // Out of bounds, counts below 0 and above 9,999, NaN and infinities
+        // still make a file that loads, the count at its bound.
         const float odd[] = {wild(random), std::nanf(""), INFINITY, -INFINITY};
-        const SettingsToSave beyond{odd[i % 4], wild(random), std::int16_t(-1 - i % 100), odd[(i + 1) % 4], colors(random)};
+        const auto count = std::int16_t(i % 2 == 0 ? -1 - i % 100 : kMaxTallyCount + 1 + i % 20000);
+        const SettingsToSave beyond{odd[i % 4], wild(random), count, odd[(i + 1) % 4], colors(random)};
         const std::string beyondText = FormatSettings(beyond);
-        QVERIFY2(ParseSettings(beyondText).outcome == Outcome::Done, beyondText.c_str());
+        const Result<Settings> beyondRead = ParseSettings(beyondText);
+        QVERIFY2(beyondRead.outcome == Outcome::Done, beyondText.c_str());
+        QCOMPARE(beyondRead.value.tallyCount, count < 0 ? 0 : kMaxTallyCount);
     }
 }
 
@@ -741,6 +755,23 @@ void StorageTest::leftovers()
 #endif
 }
 
+// The start offers the first newer leftover it finds: the newest, whatever
+// the names. Named here against their age.
+void StorageTest::leftoversNewestFirst()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteBytes(dir.filePath(kHistoryFileName), "old\r\n"));
+    const QString oldest = "kvr.dat.kivora-saved-Aa1111", middle = "kvr.dat.kivora-saving-Mm2222",
+                  newest = "kvr.dat.kivora-saved-Zz3333";
+    for (const auto& [entry, age] : {std::pair{oldest, 600}, std::pair{middle, 60}, std::pair{newest, 10}})
+        QVERIFY(WriteSavedSecondsAgo(dir.filePath(entry), kExampleHistoryBytes, age));
+    QStringList found;
+    for (const Leftover& leftover : FindLeftovers(dir.path(), kHistoryFileName))
+        found << QFileInfo(leftover.path).fileName();
+    QCOMPARE(found, (QStringList{newest, middle, oldest}));
+}
+
 void StorageTest::weighLeftover_data()
 {
     QTest::addColumn<QString>("name");
@@ -780,6 +811,9 @@ void StorageTest::weighLeftover_data()
                                          << 0 << 0;
     QTest::newRow("settings, malformed") << kSettingsFileName << ini << 60 << QByteArray("0,960") << 10
                                          << int(S::Superseded) << true << 0 << 0;
+    // Still six fields, but not as the tool wrote it: the colour would be C0 (red).
+    QTest::newRow("settings, cut in the colour") << kSettingsFileName << ini << 60 << QByteArray("0,960,720,40,9,C0")
+                                                 << 10 << int(S::Superseded) << true << 0 << 0;
 }
 
 void StorageTest::weighLeftover()
@@ -796,15 +830,10 @@ void StorageTest::weighLeftover()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto put = [](const QString& path, const QByteArray& bytes, int age) {
-        QFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
-            && out.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
-    };
     if (!file.isNull())
-        QVERIFY(put(dir.filePath(name), file, fileAge));
+        QVERIFY(WriteSavedSecondsAgo(dir.filePath(name), file, fileAge));
     const QString leftoverPath = dir.filePath(name + ".kivora-saved-AbC123");
-    QVERIFY(put(leftoverPath, leftover, leftoverAge));
+    QVERIFY(WriteSavedSecondsAgo(leftoverPath, leftover, leftoverAge));
 
     const Result<LeftoverFacts> weighed = WeighLeftover(dir.path(), name, leftoverPath);
     QCOMPARE(weighed.outcome, Outcome::Done);
