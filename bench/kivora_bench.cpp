@@ -11,12 +11,14 @@
 // history file's load and the window's save of it at close
 // (storage_figures.h); the draw import on texts made to slow it
 // down (import_figures.h), at two sizes, so that the cost per byte shows
-// whether it grows with the size. --quick runs each figure once at small
-// sizes and only checks that every figure was produced; no timing is judged
-// anywhere.
+// whether it grows with the size; the history list's view beside QListView
+// at 9,999 and 100,000 rows (list_figures.h). --quick runs each figure once
+// at small sizes and only checks that every figure was produced; no timing
+// is judged anywhere.
 
 #include "figures.h"
 #include "import_figures.h"
+#include "list_figures.h"
 #include "paste_figures.h"
 #include "process.h"
 #include "storage_figures.h"
@@ -52,6 +54,7 @@ public:
     {
         draws_ = o_.quick ? 300 : 9999;
         sizes_ = o_.quick ? std::vector<int>{100, 1000} : std::vector<int>{1000, 10000, 100000, 1000000};
+        listSizes_ = {draws_, o_.quick ? 1000 : 100000};
         pasteLines_ = o_.quick ? std::vector<int>{1000} : std::vector<int>{10000, 100000};
         importSizes_ = o_.quick ? std::vector<qsizetype>{64 << 10, 256 << 10}
                                 : std::vector<qsizetype>{1 << 20, 16 << 20};
@@ -74,6 +77,8 @@ public:
         if (!InProcess())
             return 1;
         if (!Files())
+            return 1;
+        if (!Lists())
             return 1;
         Imports();
         PrintTables();
@@ -259,6 +264,14 @@ private:
         return true;
     }
 
+    bool Lists()
+    {
+        for (int n : listSizes_)
+            if (!MeasureListViews(bodies_.at(n), InProcessRuns(), &fixedRows_[n], &qtList_[n]))
+                return Failed("a list of " + std::to_string(n) + " draws was never painted");
+        return true;
+    }
+
     // Each text at both sizes, interleaved; the history is the one of the
     // in-process figures.
     void Imports()
@@ -339,6 +352,17 @@ private:
             rows.push_back({"Save kvr.dat at close (Form1), " + size + " draws", &save_.at(n),
                             "the parsed draws formatted into one buffer, written with QSaveFile", &writeBytes_.at(n),
                             "ms"});
+        }
+        for (int n : listSizes_) {
+            const std::string list = "History list (FixedRowView), " + Thousands(n) + " draws, ";
+            const std::string qt = "QListView with uniform item sizes, the same rows";
+            const ListFigures& ours = fixedRows_.at(n);
+            const ListFigures& theirs = qtList_.at(n);
+            rows.push_back(
+                {list + "start: rows added, the newest shown, painted", &ours.start, qt, &theirs.start, "ms"});
+            rows.push_back({list + "scroll from the top to the newest, painted", &ours.scrollToEnd, qt,
+                            &theirs.scrollToEnd, "ms"});
+            rows.push_back({list + "delete of the newest, painted", &ours.deleteLast, qt, &theirs.deleteLast, "ms"});
         }
         for (const auto& [lines, figures] : paste_) {
             const std::string figure = "Paste of " + Thousands(lines) + " CSV lines on Xvfb, read and offered against "
@@ -447,6 +471,8 @@ private:
     Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_,
         returnLabel_;
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
+    std::vector<int> listSizes_;
+    std::map<int, ListFigures> fixedRows_, qtList_;
     std::vector<int> pasteLines_;
     std::map<int, PasteFigures> paste_;
     std::vector<qsizetype> importSizes_;

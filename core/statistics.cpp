@@ -93,10 +93,10 @@ Statistics StatisticsOf(std::span<const DrawNumbers> draws, std::int32_t asked)
 
     const double expected = stats.n * kShareOfDraw;
     const double deviation = std::sqrt(stats.n * kShareOfDraw * (1.0 - kShareOfDraw));
-    for (int k = 0; k < kHighestNumber; ++k) {
-        NumberStatistics& row = stats.numbers[static_cast<std::size_t>(k)];
-        row.number = k + 1;
-        row.count = counts[static_cast<std::size_t>(k)];
+    for (std::size_t k = 0; k < stats.numbers.size(); ++k) {
+        NumberStatistics& row = stats.numbers[k];
+        row.number = int(k) + 1;
+        row.count = counts[k];
         row.share = stats.n > 0 ? 100.0 * row.count / stats.n : 0.0;
         row.expected = expected;
         row.difference = row.count - expected;

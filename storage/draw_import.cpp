@@ -276,13 +276,13 @@ QString Quoted(QStringView text)
 LineResult DrawOf(std::span<const QStringView, kNumbersPerDraw> six)
 {
     Draw draw{};
-    for (int i = 0; i < kNumbersPerDraw; ++i) {
+    for (std::size_t i = 0; i < six.size(); ++i) {
         const auto value = WholeNumber(six[i]);
         if (!value)
             return Refused(QStringLiteral("数字でない項目があります%1").arg(Quoted(six[i])));
         if (*value < 1 || *value > kHighestNumber)
             return Refused(QStringLiteral("1〜43 の範囲外の数字があります%1").arg(Quoted(six[i])));
-        draw[static_cast<std::size_t>(i)] = *value;
+        draw[i] = *value;
     }
     std::sort(draw.begin(), draw.end());
     const auto repeat = std::adjacent_find(draw.begin(), draw.end());

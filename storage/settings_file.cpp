@@ -20,10 +20,10 @@ std::optional<std::array<std::string_view, kFieldCount>> SplitFields(std::string
 {
     std::array<std::string_view, kFieldCount> fields;
     std::size_t pos = 0;
-    for (int f = 0; f < kFieldCount; ++f) {
+    for (std::string_view& field : fields) {
         if (pos >= text.size())
             return std::nullopt;
-        fields[f] = NextPiece(text, pos, ",\r\n");
+        field = NextPiece(text, pos, ",\r\n");
     }
     return fields;
 }

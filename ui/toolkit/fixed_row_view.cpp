@@ -72,7 +72,8 @@ void FixedRowView::doItemsLayout()
     const State old = state();
     setState(ExpandingState);
     rowHeight_ = 0;
-    QAbstractItemView::doItemsLayout(); // the scroll range, and a repaint
+    // Not QListView's, which lays out every row: the scroll range, and a repaint.
+    QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call)
     setState(old);
 }
 
@@ -93,7 +94,9 @@ void FixedRowView::updateGeometries()
         bar->setRange(0, std::max(count - pageSteps, 0));
     }
     horizontalScrollBar()->setRange(0, 0);
-    QAbstractItemView::updateGeometries();
+    // Not QListView's, which would set the range from its layout (none, so
+    // 0, and the scroll position lost).
+    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call)
     // The range just set decides whether the scroll bar shows, and so the
     // viewport's width: lay the children out now, as QListView does, not
     // when the scroll area next gets round to it. (Setting the margins
@@ -360,8 +363,8 @@ bool FixedRowView::viewportEvent(QEvent* event)
 void FixedRowView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // QListView would tell assistive technology the row's place in its layout,
-    // which is never made here: the row itself is that place.
-    QAbstractItemView::currentChanged(current, previous);
+    // which is never made here (it would tell -1): the row itself is that place.
+    QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call)
     if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent focused(this, QAccessible::Focus);
         focused.setChild(current.row());
@@ -386,7 +389,8 @@ void FixedRowView::selectionChanged(const QItemSelection& selected, const QItemS
             QAccessible::updateAccessibility(&event);
         }
     }
-    QAbstractItemView::selectionChanged(selected, deselected);
+    // Not QListView's, which would tell them again, as places in its layout.
+    QAbstractItemView::selectionChanged(selected, deselected); // NOLINT(bugprone-parent-virtual-call)
 }
 
 } // namespace kivora::toolkit

@@ -10,7 +10,9 @@
 // It stays a QListView, so that Qt's accessibility serves it as a list and
 // callers that expect a QListView keep working. Every virtual that QListView
 // answers from its layout is answered here instead, the way QListView
-// answers it for such a list, and that layout never runs.
+// answers it for such a list, and that layout never runs: where QListView's
+// own implementation would read that layout, the parent's is called past it
+// on purpose (marked for clang-tidy's bugprone-parent-virtual-call).
 
 #include <QListView>
 #include <QPersistentModelIndex>
