@@ -55,6 +55,10 @@ Control& LoadColumnElement(ControlArray<Control>& array, int i, std::int32_t lef
 
 void Form1::Form_Load()
 {
+    // The about text: the title and the copyright are the program's (AppInfo),
+    // the version the window's design caption, and the web address is "h" and
+    // LabAbout's design caption (form1_layout.cpp), which holds it without
+    // its first letter as the layout has it.
     LabAbout->SetCaption(app_.title + QStringLiteral("  ") + Caption() + QStringLiteral("\r\n") + app_.copyright
                          + QStringLiteral("\r\nh") + LabAbout->Caption());
     SetCaption(app_.title);
