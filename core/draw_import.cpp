@@ -20,20 +20,14 @@ using Text = std::u16string_view;
 
 // ---- one line ----
 
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool Folds(char16_t c)
-{
-    return (c >= u'０' && c <= u'９') || c == u'，' || c == u'　' || c == u'\uFEFF';
-}
+// Tests of one character as objects, not functions: an algorithm handed a
+// function's address may call it for every character instead of inlining it.
+constexpr auto IsBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+constexpr auto IsDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+constexpr auto Folds = [](char16_t c) {
+    // All four lie at or above the ideographic space: one test for most characters.
+    return c >= u'　' && ((c >= u'０' && c <= u'９') || c == u'，' || c == u'　' || c == u'\uFEFF');
+};
 
 // Full-width digits, comma and space as their ASCII forms, so that a line
 // typed with a Japanese input method reads like any other; a byte order
@@ -137,19 +131,17 @@ bool ForEachCsvField(Text line, Fn&& fn)
 template <typename Fn>
 bool ForEachWord(Text text, Fn&& fn)
 {
-    constexpr std::size_t kNone = Text::npos;
-    std::size_t start = kNone;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool blank = i == text.size() || IsBlank(text[i]);
-        if (!blank && start == kNone) {
-            start = i;
-        } else if (blank && start != kNone) {
-            if (!fn(text.substr(start, i - start)))
-                return false;
-            start = kNone;
-        }
+    for (std::size_t i = 0;;) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            return true;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (!fn(text.substr(start, i - start)))
+            return false;
     }
-    return true;
 }
 
 // Views of fields met in a text, valid while the text is: a field that
