@@ -97,6 +97,8 @@ private slots:
         QTest::newRow("quoted fields of a dated row, quoted words of a plain line")
             << "\"2\",\"2024/01/08\",\"05\",09,\"17\",23,38,\"41\"\n\"02 04\",06,08,\"10 12\"\n"
             << QStringList{"05 09 17 23 38 41", "02 04 06 08 10 12"} << QStringList{};
+        QTest::newRow("a doubled quote inside a quoted field is one quote, as the reason cites it")
+            << "05,09,17,23,38,\"4\"\"1\"" << QStringList{} << QStringList{"1: 数字でない項目があります「4\"1」"};
 
         // The results CSV with a header: only the six named columns count,
         // rows ascending by 開催回 whatever order the file has.
