@@ -25,7 +25,7 @@ using Text = std::u16string_view;
 constexpr auto IsBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
 constexpr auto IsDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
 constexpr auto Folds = [](char16_t c) {
-    // All four lie at or above the ideographic space: one test for most characters.
+    // All of them lie at or above the ideographic space, U+3000: one test for most characters.
     return c >= u'　' && ((c >= u'０' && c <= u'９') || c == u'，' || c == u'　' || c == u'\uFEFF');
 };
 
