@@ -1,4 +1,4 @@
-#include "data_folder.h"
+#include "app/data_folder.h"
 
 #include <QDir>
 #include <QStandardPaths>

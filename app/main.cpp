@@ -1,10 +1,10 @@
 // Program start: Japanese throughout, the options, the data folder and one
 // instance per data folder, then the window runs until it is closed.
 
-#include "command_line.h"
-#include "data_folder.h"
-#include "single_instance.h"
-#include "termination_signals.h"
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/single_instance.h"
+#include "app/termination_signals.h"
 
 #include "ui/form1.h"
 #include "ui/toolkit/dialogs.h"

@@ -1,6 +1,6 @@
 #include "import_figures.h"
 
-#include "storage/draw_import.h"
+#include "storage/text_decoding.h"
 
 #include <QString>
 
@@ -64,8 +64,8 @@ std::vector<ImportText> ImportTexts(qsizetype size)
 double TimeImport(const QByteArray& bytes, const std::vector<DrawNumbers>& history)
 {
     return MsOf([&] {
-        const storage::DrawsRead read = storage::ReadDrawBytes(bytes);
-        (void)storage::DrawsToOffer(history, read);
+        const DrawsRead read = storage::ReadDrawBytes(bytes);
+        (void)DrawsToOffer(history, read);
     });
 }
 

@@ -9,8 +9,9 @@
 // of the clipboard's text alone and of the whole paste. Exits 1 when the
 // text did not give LINES draws.
 
-#include "storage/draw_import.h"
+#include "core/draw_import.h"
 #include "storage/history_file.h"
+#include "storage/text_decoding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,8 +44,8 @@ int main(int argc, char** argv)
         const auto start = Clock::now();
         const QString text = QGuiApplication::clipboard()->text();
         const auto read = Clock::now();
-        const kivora::storage::DrawsRead draws = kivora::storage::ReadDrawText(text);
-        const kivora::storage::DrawsOffer offer = kivora::storage::DrawsToOffer(history.value.views.draws, draws);
+        const kivora::DrawsRead draws = kivora::ReadDrawText(kivora::storage::Utf16Of(text));
+        const kivora::DrawsOffer offer = kivora::DrawsToOffer(history.value.views.draws, draws);
         const auto end = Clock::now();
         if (draws.draws.size() != lines || offer.draws.size() != lines)
             return 1;

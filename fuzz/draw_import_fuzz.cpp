@@ -4,9 +4,10 @@
 // and a text that overlaps the history's newest draws offers only what
 // follows the overlap.
 
+#include "core/draw_import.h"
 #include "core/history.h"
-#include "storage/draw_import.h"
 #include "storage/history_csv.h"
+#include "storage/text_decoding.h"
 
 #include "require.h"
 
@@ -42,25 +43,17 @@ std::size_t LinesToAccountFor(const QString& text)
     return lines;
 }
 
-bool IsSound(const Draw& draw)
+bool IsSound(const DrawNumbers& draw)
 {
     return draw.front() >= 1 && draw.back() <= kHighestNumber
         && std::adjacent_find(draw.begin(), draw.end(), std::greater_equal<>()) == draw.end();
 }
 
-std::vector<DrawNumbers> HistoryOf(const std::vector<Draw>& draws)
-{
-    std::vector<DrawNumbers> history;
-    for (const Draw& draw : draws)
-        history.push_back(NumbersOf(draw));
-    return history;
-}
-
-QByteArray PlainLines(std::vector<Draw>::const_iterator from, std::vector<Draw>::const_iterator to)
+QByteArray PlainLines(std::vector<DrawNumbers>::const_iterator from, std::vector<DrawNumbers>::const_iterator to)
 {
     QByteArray text;
     for (auto draw = from; draw != to; ++draw)
-        text += QByteArray::fromStdString(RecordBodyOf(*draw)) + '\n';
+        text += QByteArray::fromStdString(DrawBodyText(*draw)) + '\n';
     return text;
 }
 
@@ -70,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = DecodeDrawText(bytes);
-    const DrawsRead read = ReadDrawText(text);
+    const DrawsRead read = ReadDrawText(Utf16Of(text));
 
     // Every line accounted for.
     Require(read.numbers.size() == read.draws.size() && read.lines.size() == read.draws.size());
@@ -86,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The history's own export adds nothing.
-    const std::vector<DrawNumbers> history = HistoryOf(read.draws);
+    const std::vector<DrawNumbers>& history = read.draws;
     std::vector<std::string> records;
     for (std::size_t i = 0; i < read.draws.size(); ++i)
-        records.push_back(MakeDrawRecord(int(i + 1), RecordBodyOf(read.draws[i])));
+        records.push_back(MakeDrawRecord(int(i + 1), DrawBodyText(read.draws[i])));
     const RecordAt recordAt = [&records](std::int32_t i) { return std::string_view(records[std::size_t(i)]); };
     const DrawsRead exported = ReadDrawBytes(FormatHistoryCsv(std::int32_t(records.size()), recordAt));
     Require(exported.draws == read.draws && exported.refusedCount == 0 && exported.repeatedCount == 0);
@@ -104,14 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t kept = 1 + data[0] % n;
     const std::size_t from = data[1] % kept;
-    const std::vector<Draw> older(read.draws.begin(), read.draws.begin() + std::ptrdiff_t(kept));
-    const DrawsOffer offer = DrawsToOffer(
-        HistoryOf(older), ReadDrawBytes(PlainLines(read.draws.begin() + std::ptrdiff_t(from), read.draws.end())));
-    const std::vector<Draw> following(read.draws.begin() + std::ptrdiff_t(kept), read.draws.end());
+    const std::vector<DrawNumbers> older(read.draws.begin(), read.draws.begin() + std::ptrdiff_t(kept));
+    const DrawsOffer offer
+        = DrawsToOffer(older, ReadDrawBytes(PlainLines(read.draws.begin() + std::ptrdiff_t(from), read.draws.end())));
+    const std::vector<DrawNumbers> following(read.draws.begin() + std::ptrdiff_t(kept), read.draws.end());
     Require(offer.draws.size() <= following.size()
             && std::equal(offer.draws.rbegin(), offer.draws.rend(), following.rbegin()));
     Require(offer.overlap >= kept - from);
-    const std::set<Draw> distinct(read.draws.begin(), read.draws.end());
+    const std::set<DrawNumbers> distinct(read.draws.begin(), read.draws.end());
     if (distinct.size() == n)
         Require(offer.draws == following && offer.alike == 0);
     return 0;

@@ -3,8 +3,8 @@
 // gone, the desktop session ending with draws unsaved, and the program
 // started again while its window runs.
 
+#include "app/single_instance.h"
 #include "form_fixture.h"
-#include "single_instance.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -3,9 +3,9 @@
 // in that run are saved without a question and the program ends. The test
 // starts itself as the window's process ("--window <folder> <draws>").
 
+#include "app/termination_signals.h"
 #include "form_fixture.h"
 #include "storage/settings_file.h"
-#include "termination_signals.h"
 
 #include <QFileInfo>
 #include <QProcess>

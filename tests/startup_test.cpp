@@ -1,9 +1,9 @@
 // What the program settles before its window opens: the data folder, one
 // instance per data folder whatever the environment, and the options.
 
-#include "command_line.h"
-#include "data_folder.h"
-#include "single_instance.h"
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/single_instance.h"
 
 #include <QDir>
 #include <QFile>

@@ -55,6 +55,9 @@ Control& LoadColumnElement(ControlArray<Control>& array, int i, std::int32_t lef
 
 void Form1::Form_Load()
 {
+    // The about text, made here from the design captions of the window
+    // ("Version 1.01") and of LabAbout (the web address without its "h",
+    // form1_layout.cpp) and from the program's title and copyright (AppInfo).
     LabAbout->SetCaption(app_.title + QStringLiteral("  ") + Caption() + QStringLiteral("\r\n") + app_.copyright
                          + QStringLiteral("\r\nh") + LabAbout->Caption());
     SetCaption(app_.title);

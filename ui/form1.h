@@ -39,10 +39,7 @@ namespace kivora {
 
 class NumberRow;
 class StatisticsWindow;
-
-namespace storage {
 struct DrawsRead;
-}
 
 struct AppInfo {
     QString title = QStringLiteral("Kivora");
@@ -87,7 +84,7 @@ public:
     // "07: 5回": what assistive technology reads for column k.
     QString ColumnSpoken(int column) const;
     // Offers the draws read from a text for adding (one question), adds them on Yes.
-    void OfferDraws(const storage::DrawsRead& read);
+    void OfferDraws(const DrawsRead& read);
     // Reads the clipboard's draws in the background, then offers them.
     void PasteDraws();
     // A paste or drop is being read (one at a time), or its question is open.
@@ -175,7 +172,7 @@ private:
     void SaveHistoryCsv();
     // Runs read off the event loop (its failure, when set, is told as one of
     // the named file), then offers what it read.
-    using DrawReader = std::function<storage::DrawsRead(const toolkit::WorkProgress& progress, QString* failure)>;
+    using DrawReader = std::function<DrawsRead(const toolkit::WorkProgress& progress, QString* failure)>;
     void ImportDraws(const QString& file, DrawReader read);
     void List1_DblClick();
     void List1_EditKeyDown(int keyCode, int shift);

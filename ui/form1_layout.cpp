@@ -99,8 +99,12 @@ void Form1::CreateControls()
     Frame1 = Named(new Frame(this), QStringLiteral("Frame1"));
     Frame1->Move(259, 2, 235, 54);
     Frame1->SetTabStop(false);
+    // Disabled in the layout: clicks pass to the frame, as every image's do (toolkit::Image).
     Img1 = Named(new Image(Frame1->Container(), QRect(8, 13, 32, 32)), QStringLiteral("Img1"));
-    Img1->SetEnabled(false);
+    // Its design caption: the web address without its first letter. Form_Load
+    // makes the about text of it (title and version, copyright, then "h" and
+    // this caption): the layout holds the design captions, start-up what it
+    // writes over them.
     LabAbout = PlainLabel(Frame1->Container(), QRect(52, 12, 181, 41), QStringLiteral("ttps://kivora.example/"),
                           QStringLiteral("LabAbout"));
     LabAbout->SetBackStyle(kTransparent);

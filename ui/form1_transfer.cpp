@@ -4,10 +4,11 @@
 
 #include "ui/form1.h"
 
-#include "storage/draw_import.h"
+#include "core/draw_import.h"
 #include "storage/dropped_file.h"
 #include "storage/file_io.h"
 #include "storage/history_csv.h"
+#include "storage/text_decoding.h"
 #include "ui/export_names.h"
 
 #include <QBuffer>
@@ -34,18 +35,20 @@ constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
 
 // "読み取れなかった行: 2 行", then the first few as
 // "  12 行目: 05 09 17 23 38 44 (1〜43 の範囲外の数字があります「44」)", then how many more.
-QString RefusedLinesText(const storage::DrawsRead& read)
+QString RefusedLinesText(const DrawsRead& read)
 {
     if (read.refusedCount == 0)
         return {};
     QString text = QStringLiteral("\n\n読み取れなかった行: %1 行").arg(read.refusedCount);
     const std::size_t shown = std::min(read.refused.size(), kLinesShown);
     for (std::size_t i = 0; i < shown; ++i) {
-        const storage::RefusedLine& line = read.refused[i];
+        const RefusedLine& line = read.refused[i];
         // The reason stays together where the box is too narrow for the line ("(1 回分は 6 個)").
-        QString reason = line.reason;
+        QString reason = QString::fromStdU16String(line.reason);
         reason.replace(QLatin1Char(' '), QChar(0x00A0));
-        text += QStringLiteral("\n  %1 行目: %2 (%3)").arg(line.line).arg(line.text.left(40), reason);
+        text += QStringLiteral("\n  %1 行目: %2 (%3)")
+                    .arg(line.line)
+                    .arg(QString::fromStdU16String(line.text.substr(0, 40)), reason);
     }
     if (read.refusedCount > shown)
         text += QStringLiteral("\n  ほか %1 行").arg(read.refusedCount - shown);
@@ -67,7 +70,7 @@ QString LinesText(const std::vector<int>& lines, std::size_t count)
 // What the question says besides the count: the draws the history already
 // ends with, lines that repeat a draw, missing draw numbers, and draws whose
 // numbers the history already holds. Nothing is added twice unsaid.
-QString OfferNotes(const storage::DrawsRead& read, const storage::DrawsOffer& offer)
+QString OfferNotes(const DrawsRead& read, const DrawsOffer& offer)
 {
     QString text;
     if (offer.skipped > 0)
@@ -97,7 +100,7 @@ QString OfferNotes(const storage::DrawsRead& read, const storage::DrawsOffer& of
 }
 
 // The read's progress as the work's: reported, and stopped on キャンセル.
-storage::ReadProgress ProgressOf(const toolkit::WorkProgress& progress)
+ReadProgress ProgressOf(const toolkit::WorkProgress& progress)
 {
     return [&progress](double done) {
         progress.Report(done);
@@ -166,7 +169,7 @@ void Form1::PasteDraws()
     // The clipboard is the window's to read; the text is read off the event loop.
     const QString text = QGuiApplication::clipboard()->text();
     ImportDraws({}, [text](const WorkProgress& progress, QString*) {
-        return storage::ReadDrawText(text, ProgressOf(progress));
+        return ReadDrawText(storage::Utf16Of(text), ProgressOf(progress));
     });
 }
 
@@ -179,11 +182,11 @@ void Form1::Form_OLEDragDrop(const QStringList& paths)
             path, kLargestDroppedFile, [&progress] { return !progress.Cancelled(); });
         if (!bytes.Ok()) {
             *failure = bytes.reason;
-            return storage::DrawsRead{};
+            return DrawsRead{};
         }
         if (IsKnownBinaryFile(bytes.value)) {
             *failure = QStringLiteral("テキストファイルではありません");
-            return storage::DrawsRead{};
+            return DrawsRead{};
         }
         return storage::ReadDrawBytes(bytes.value, ProgressOf(progress));
     });
@@ -194,7 +197,7 @@ void Form1::ImportDraws(const QString& file, DrawReader read)
     if (Importing())
         return; // the one being read is offered first
     struct Outcome {
-        storage::DrawsRead read;
+        DrawsRead read;
         QString failure;
     };
     auto outcome = std::make_shared<Outcome>();
@@ -217,7 +220,7 @@ void Form1::ImportDraws(const QString& file, DrawReader read)
         });
 }
 
-void Form1::OfferDraws(const storage::DrawsRead& read)
+void Form1::OfferDraws(const DrawsRead& read)
 {
     const QString refused = RefusedLinesText(read);
     if (read.draws.empty()) {
@@ -225,7 +228,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
                kOkOnly | kExclamation, app_.title);
         return;
     }
-    const storage::DrawsOffer offer = storage::DrawsToOffer(draws_, read);
+    const DrawsOffer offer = DrawsToOffer(draws_, read);
     if (offer.draws.empty()) {
         const QString known = offer.overlap == read.draws.size()
             ? QStringLiteral("読み取った %1 回分の抽選結果はすべて履歴にあります。").arg(read.draws.size())
@@ -241,11 +244,7 @@ void Form1::OfferDraws(const storage::DrawsRead& read)
     if (MsgBox(this, question, kYesNo | kQuestion, app_.title) != kYes)
         return;
 
-    std::vector<DrawNumbers> numbers;
-    numbers.reserve(offer.draws.size());
-    for (const storage::Draw& draw : offer.draws)
-        numbers.push_back(storage::NumbersOf(draw));
-    AppendDraws(numbers);
+    AppendDraws(offer.draws);
     RefreshGraph();
 }
 

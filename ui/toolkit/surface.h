@@ -154,18 +154,19 @@ private:
     int fillStyle_ = kFSTransparent;
 };
 
+// No Enabled: a disabled image only lets clicks through to its container
+// and looks the same, and a lightweight control takes no mouse input here
+// at all, so every image already behaves as a disabled one.
 class Image : public Lightweight {
     Q_OBJECT
 public:
     Image(Surface* surface, QRect rect);
     void SetPicture(const QPixmap& picture);
     const QPixmap& Picture() const { return picture_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
     void Paint(QPainter& painter) const override;
 
 private:
     QPixmap picture_;
-    bool enabled_ = true;
 };
 
 } // namespace kivora::toolkit

@@ -1,71 +1,63 @@
-#include "storage/draw_import.h"
+#include "core/draw_import.h"
 
 #include "core/runtime.h"
 
-#include <QStringDecoder>
-#include <QStringList>
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
 
-#if defined(Q_OS_WIN)
-#include "storage/cp932_win.h"
-#elif defined(KIVORA_HAVE_ICONV)
-#include <cerrno>
-#include <iconv.h>
-#endif
-
-namespace kivora::storage {
+namespace kivora {
 
 namespace {
 
+using Text = std::u16string_view;
+
 // ---- one line ----
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-bool Folds(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'０' && u <= u'９') || u == u'，' || u == u'　' || u == 0xFEFF;
-}
+// Tests of one character as objects, not functions: an algorithm handed a
+// function's address may call it for every character instead of inlining it.
+constexpr auto IsBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+constexpr auto IsDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+constexpr auto Folds = [](char16_t c) {
+    // All of them lie at or above the ideographic space, U+3000: one test for most characters.
+    return c >= u'　' && ((c >= u'０' && c <= u'９') || c == u'，' || c == u'　' || c == u'\uFEFF');
+};
 
 // Full-width digits, comma and space as their ASCII forms, so that a line
 // typed with a Japanese input method reads like any other; a byte order
 // mark (files pasted one after another) is dropped.
-QString Folded(QStringView line)
+std::u16string Folded(Text line)
 {
-    QString folded = line.toString();
-    folded.remove(QChar(0xFEFF));
-    for (QChar& c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= u'０' && u <= u'９')
-            c = QChar(u'0' + (u - u'０'));
-        else if (u == u'，')
+    std::u16string folded(line);
+    folded.erase(std::remove(folded.begin(), folded.end(), u'\uFEFF'), folded.end());
+    for (char16_t& c : folded) {
+        if (c >= u'０' && c <= u'９')
+            c = static_cast<char16_t>(u'0' + (c - u'０'));
+        else if (c == u'，')
             c = u',';
-        else if (u == u'　')
+        else if (c == u'　')
             c = u' ';
     }
     return folded;
 }
 
-bool HasDigit(QStringView line)
+bool HasDigit(Text line)
 {
-    return std::any_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::any_of(line.begin(), line.end(), IsDigit);
 }
 
-QStringView Trimmed(QStringView field)
+Text Trimmed(Text field)
 {
-    while (!field.isEmpty() && IsBlank(field.front()))
-        field = field.mid(1);
-    while (!field.isEmpty() && IsBlank(field.back()))
-        field.chop(1);
+    while (!field.empty() && IsBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back()))
+        field.remove_suffix(1);
     return field;
 }
 
@@ -75,16 +67,16 @@ QStringView Trimmed(QStringView field)
 // that way). One pass over the line, however many quotes it holds: a field
 // without quotes is handed on as it stands, one with quotes is copied once.
 template <typename Fn>
-bool ForEachCsvField(QStringView line, Fn&& fn)
+bool ForEachCsvField(Text line, Fn&& fn)
 {
-    const auto separator = [](QChar c) { return c == u',' || c == u'\t'; };
-    QString field;
-    for (qsizetype start = 0;;) {
-        qsizetype end = start;
+    const auto separator = [](char16_t c) { return c == u',' || c == u'\t'; };
+    std::u16string field;
+    for (std::size_t start = 0;;) {
+        std::size_t end = start;
         while (end < line.size() && !separator(line[end]) && line[end] != u'"')
             ++end;
         if (end == line.size() || line[end] != u'"') {
-            if (!fn(Trimmed(line.mid(start, end - start))))
+            if (!fn(Trimmed(line.substr(start, end - start))))
                 return false;
             if (end == line.size())
                 return true;
@@ -93,21 +85,21 @@ bool ForEachCsvField(QStringView line, Fn&& fn)
         }
         // From the field's start again, quotes and all; text between the
         // quotes that matter is taken a run at a time.
-        field.resize(0);
+        field.clear();
         bool blank = true; // the field so far is blanks only: a quote there opens a quoted part
         bool quoted = false;
-        const auto appendUpTo = [&](qsizetype from, auto stop) {
-            qsizetype to = from;
+        const auto appendUpTo = [&](std::size_t from, auto stop) {
+            std::size_t to = from;
             while (to < line.size() && !stop(line[to]))
                 ++to;
-            const QStringView run = line.mid(from, to - from);
+            const Text run = line.substr(from, to - from);
             field += run;
             blank = blank && std::all_of(run.begin(), run.end(), IsBlank);
             return to;
         };
         end = start;
         while (end < line.size() && (quoted || !separator(line[end]))) {
-            const QChar c = line[end];
+            const char16_t c = line[end];
             if (quoted && c == u'"' && end + 1 < line.size() && line[end + 1] == u'"') {
                 field += u'"';
                 blank = false;
@@ -116,15 +108,15 @@ bool ForEachCsvField(QStringView line, Fn&& fn)
                 quoted = false;
                 ++end;
             } else if (quoted) {
-                end = appendUpTo(end, [](QChar k) { return k == u'"'; });
+                end = appendUpTo(end, [](char16_t k) { return k == u'"'; });
             } else if (c == u'"' && blank) {
-                field.resize(0);
+                field.clear();
                 quoted = true;
                 ++end;
             } else {
                 // Once the field holds more than blanks its quotes are plain
                 // characters; before that only a quote is special.
-                end = appendUpTo(end, [&](QChar k) { return separator(k) || (blank && k == u'"'); });
+                end = appendUpTo(end, [&](char16_t k) { return separator(k) || (blank && k == u'"'); });
             }
         }
         if (!fn(Trimmed(field)))
@@ -137,54 +129,55 @@ bool ForEachCsvField(QStringView line, Fn&& fn)
 
 // Hands each blank-separated word of the text to fn, until fn returns false.
 template <typename Fn>
-bool ForEachWord(QStringView text, Fn&& fn)
+bool ForEachWord(Text text, Fn&& fn)
 {
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool blank = i == text.size() || IsBlank(text[i]);
-        if (!blank && start < 0) {
-            start = i;
-        } else if (blank && start >= 0) {
-            if (!fn(text.mid(start, i - start)))
-                return false;
-            start = -1;
-        }
+    for (std::size_t i = 0;;) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            return true;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (!fn(text.substr(start, i - start)))
+            return false;
     }
-    return true;
 }
 
 // Views of fields met in a text, valid while the text is: a field that
 // lies in the text is kept as a view of it, and only one the reader rebuilt
 // (quotes taken out) is copied, so a plain line costs no string of its own.
 struct KeptFields {
-    std::vector<QStringView> first;
-    std::vector<QString> copies; // moving a QString keeps its characters where they are
+    std::vector<Text> first;
+    // A list, not a vector: a short string lives inside its object, and a
+    // vector's growth would move it away from the view kept of it.
+    std::forward_list<std::u16string> copies;
 
-    void Keep(QStringView text, QStringView field)
+    void Keep(Text text, Text field)
     {
-        const std::less<const QChar*> before;
+        const std::less<const char16_t*> before;
         const bool inText = !before(field.data(), text.data()) && !before(text.data() + text.size(), field.data())
-            && field.size() <= text.data() + text.size() - field.data();
+            && field.size() <= std::size_t(text.data() + text.size() - field.data());
         if (inText) {
             first.push_back(field);
             return;
         }
-        copies.push_back(field.toString());
-        first.push_back(copies.back());
+        copies.emplace_front(field);
+        first.push_back(copies.front());
     }
 };
 
 // The first `kept` fields of a line (or words of a text), and how many there are.
 struct Fields : KeptFields {
-    qsizetype count = 0;
+    std::size_t count = 0;
 };
 
 template <typename Each>
-Fields FirstFields(QStringView text, qsizetype kept, Each each)
+Fields FirstFields(Text text, std::size_t kept, Each each)
 {
     Fields fields;
-    fields.first.reserve(std::size_t(std::min<qsizetype>(kept, 16)));
-    each(text, [&](QStringView field) {
+    fields.first.reserve(std::min<std::size_t>(kept, 16));
+    each(text, [&](Text field) {
         if (fields.count++ < kept)
             fields.Keep(text, field);
         return true;
@@ -192,59 +185,51 @@ Fields FirstFields(QStringView text, qsizetype kept, Each each)
     return fields;
 }
 
-Fields CsvFields(QStringView line, qsizetype kept)
+Fields CsvFields(Text line, std::size_t kept)
 {
-    return FirstFields(line, kept, [](QStringView text, auto&& fn) { return ForEachCsvField(text, fn); });
+    return FirstFields(line, kept, [](Text text, auto&& fn) { return ForEachCsvField(text, fn); });
 }
 
-Fields Words(QStringView text, qsizetype kept)
+Fields Words(Text text, std::size_t kept)
 {
-    return FirstFields(text, kept, [](QStringView words, auto&& fn) { return ForEachWord(words, fn); });
+    return FirstFields(text, kept, [](Text words, auto&& fn) { return ForEachWord(words, fn); });
 }
 
 // A whole number written with ASCII digits only ("5", "05", "0005"); a
 // huge one stays huge (out of every range) instead of overflowing.
-std::optional<int> WholeNumber(QStringView text)
+std::optional<int> WholeNumber(Text text)
 {
-    if (text.isEmpty())
+    if (text.empty())
         return std::nullopt;
     constexpr int kHuge = 100'000'000; // times ten plus a digit still fits an int
     int value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (const char16_t c : text) {
+        if (!IsDigit(c))
             return std::nullopt;
-        value = std::min(kHuge, value * 10 + (c.unicode() - u'0'));
+        value = std::min(kHuge, value * 10 + (c - u'0'));
     }
     return value;
 }
 
 // The first run of digits in a draw-number field: "1234", "第1234回".
-std::optional<int> DrawNumberIn(QStringView field)
+std::optional<int> DrawNumberIn(Text field)
 {
-    qsizetype start = 0;
-    while (start < field.size() && !(field[start] >= u'0' && field[start] <= u'9'))
-        ++start;
-    qsizetype end = start;
-    while (end < field.size() && field[end] >= u'0' && field[end] <= u'9')
-        ++end;
-    return end > start ? WholeNumber(field.mid(start, end - start)) : std::nullopt;
+    const auto start = std::find_if(field.begin(), field.end(), IsDigit);
+    const auto end = std::find_if_not(start, field.end(), IsDigit);
+    return end > start ? WholeNumber(field.substr(std::size_t(start - field.begin()), std::size_t(end - start)))
+                       : std::nullopt;
 }
 
 // y/m/d or y-m-d, one kind of separator, a real month and day.
-bool IsDate(QStringView field)
+bool IsDate(Text field)
 {
-    for (const QChar separator : {QChar(u'/'), QChar(u'-')}) {
-        // A plain scan: QStringView::indexOf is a general search, dear at every line.
-        const auto next = [&](qsizetype from) {
-            const auto at = std::find(field.begin() + from, field.end(), separator);
-            return at == field.end() ? qsizetype(-1) : qsizetype(at - field.begin());
-        };
-        const qsizetype first = next(0);
-        const qsizetype second = first < 0 ? -1 : next(first + 1);
-        if (second < 0 || next(second + 1) >= 0)
+    for (const char16_t separator : {u'/', u'-'}) {
+        const std::size_t first = field.find(separator);
+        const std::size_t second = first == Text::npos ? Text::npos : field.find(separator, first + 1);
+        if (second == Text::npos || field.find(separator, second + 1) != Text::npos)
             continue;
-        const std::array<QStringView, 3> parts = {field.first(first), field.sliced(first + 1, second - first - 1),
-                                                  field.sliced(second + 1)};
+        const std::array<Text, 3> parts = {field.substr(0, first), field.substr(first + 1, second - first - 1),
+                                           field.substr(second + 1)};
         const auto y = WholeNumber(parts[0]);
         const auto m = WholeNumber(parts[1]);
         const auto d = WholeNumber(parts[2]);
@@ -254,56 +239,71 @@ bool IsDate(QStringView field)
     return false;
 }
 
-struct LineResult {
-    std::optional<Draw> draw;
-    QString reason; // set when the line is refused
-};
+// ---- the reasons, in Japanese ----
 
-LineResult Refused(const QString& reason)
+// ASCII text (digits) as UTF-16.
+std::u16string Widened(const std::string& ascii)
 {
-    return {std::nullopt, reason};
+    return {ascii.begin(), ascii.end()};
+}
+
+std::u16string Number(std::int64_t n)
+{
+    return Widened(DecimalText(n));
 }
 
 // The text a reason cites, cut short: a reason is one short sentence, even
 // for a line of megabytes.
-QString Quoted(QStringView text)
+std::u16string Quoted(Text text)
 {
-    constexpr qsizetype kCited = 20;
-    return QStringLiteral("「%1」").arg(text.size() > kCited ? text.left(kCited).toString() + u'…' : text.toString());
+    constexpr std::size_t kCited = 20;
+    return u"「" + (text.size() > kCited ? std::u16string(text.substr(0, kCited)) + u'…' : std::u16string(text))
+        + u"」";
 }
 
-// Six texts that must each be a whole number 1..43, all different.
-LineResult DrawOf(std::span<const QStringView, kNumbersPerDraw> six)
+struct LineResult {
+    std::optional<DrawNumbers> draw;
+    std::u16string reason; // set when the line is refused
+};
+
+LineResult Refused(std::u16string reason)
 {
-    Draw draw{};
-    for (std::size_t i = 0; i < six.size(); ++i) {
+    return {std::nullopt, std::move(reason)};
+}
+
+// ---- the forms of a line ----
+
+// Six texts that must each be a whole number 1..43, all different.
+LineResult DrawOf(std::span<const Text, kNumbersPerDraw> six)
+{
+    DrawNumbers draw{};
+    for (std::size_t i = 0; i < draw.size(); ++i) {
         const auto value = WholeNumber(six[i]);
         if (!value)
-            return Refused(QStringLiteral("数字でない項目があります%1").arg(Quoted(six[i])));
+            return Refused(u"数字でない項目があります" + Quoted(six[i]));
         if (*value < 1 || *value > kHighestNumber)
-            return Refused(QStringLiteral("1〜43 の範囲外の数字があります%1").arg(Quoted(six[i])));
-        draw[i] = *value;
+            return Refused(u"1〜43 の範囲外の数字があります" + Quoted(six[i]));
+        draw[i] = static_cast<std::uint8_t>(*value);
     }
     std::sort(draw.begin(), draw.end());
     const auto repeat = std::adjacent_find(draw.begin(), draw.end());
     if (repeat != draw.end())
-        return Refused(
-            QStringLiteral("同じ数字が 2 回あります%1").arg(Quoted(QString::fromStdString(FormatTwoDigits(*repeat)))));
+        return Refused(u"同じ数字が 2 回あります" + Quoted(Widened(FormatTwoDigits(*repeat))));
     return {draw, {}};
 }
 
 // A line that is only numbers: six of them, or seven with a record number
 // of four digits or more in front, as the history list writes it. Only the
 // first few numbers are kept: a line of a million stays one pass.
-LineResult PlainLine(QStringView line)
+LineResult PlainLine(Text line)
 {
     KeptFields numbers;
-    qsizetype count = 0;
-    QString notNumber;
-    const bool allNumbers = ForEachCsvField(line, [&](QStringView field) {
-        return ForEachWord(field, [&](QStringView word) {
+    std::size_t count = 0;
+    std::u16string notNumber;
+    const bool allNumbers = ForEachCsvField(line, [&](Text field) {
+        return ForEachWord(field, [&](Text word) {
             if (!WholeNumber(word)) {
-                notNumber = word.toString();
+                notNumber = word;
                 return false;
             }
             if (count++ <= kNumbersPerDraw)
@@ -312,66 +312,65 @@ LineResult PlainLine(QStringView line)
         });
     });
     if (!allNumbers)
-        return Refused(QStringLiteral("数字でない項目があります%1").arg(Quoted(notNumber)));
+        return Refused(u"数字でない項目があります" + Quoted(notNumber));
     std::size_t from = 0;
     if (count == kNumbersPerDraw + 1 && numbers.first.front().size() >= 4) {
         from = 1;
         --count;
     }
     if (count != kNumbersPerDraw)
-        return Refused(QStringLiteral("数字が %1 個あります（1 回分は 6 個）").arg(count));
+        return Refused(u"数字が " + Number(std::int64_t(count)) + u" 個あります（1 回分は 6 個）");
     return DrawOf(std::span(numbers.first).subspan(from).first<kNumbersPerDraw>());
 }
 
 // The column that numbers the draws, whatever the file calls it (開催回, 回号,
 // 回, 抽せん回, 第N回 ..., and 番号 as the history's own CSV has it).
-bool IsDrawNumberName(QStringView name)
+bool IsDrawNumberName(Text name)
 {
-    return !name.contains(u"数字")
-        && (name == u"番号" || name.endsWith(u'回') || name.endsWith(u"回号") || name == u"回別");
+    return name.find(u"数字") == Text::npos
+        && (name == u"番号" || name.ends_with(u'回') || name.ends_with(u"回号") || name == u"回別");
 }
 
 // The columns a results file's header names.
 struct Header {
-    std::array<qsizetype, kNumbersPerDraw> numbers{};
-    qsizetype drawNumber = -1; // -1 when no column numbers the draws
-    QString drawNumberName;
-    qsizetype columnsRead = 0; // the columns a row needs read: up to the last of these
+    std::array<std::size_t, kNumbersPerDraw> numbers{};
+    std::optional<std::size_t> drawNumber; // none when no column numbers the draws
+    std::u16string drawNumberName;
+    std::size_t columnsRead = 0; // the columns a row needs read: up to the last of these
 };
 
 // Far more columns than any results file has; a longer line is no header.
-constexpr qsizetype kHeaderColumns = 1024;
+constexpr std::size_t kHeaderColumns = 1024;
 
-std::optional<Header> HeaderOf(QStringView line)
+std::optional<Header> HeaderOf(Text line)
 {
     // The character alone first: a search for the word is dear at every line.
-    if (std::find(line.begin(), line.end(), QChar(u'数')) == line.end() || !line.contains(u"数字"))
+    if (std::find(line.begin(), line.end(), u'数') == line.end() || line.find(u"数字") == Text::npos)
         return std::nullopt;
     const Fields fields = CsvFields(line, kHeaderColumns); // full-width digits already folded
     if (fields.count > kHeaderColumns)
         return std::nullopt;
-    const std::vector<QStringView>& names = fields.first;
-    static const std::array<std::pair<const char16_t*, const char16_t*>, 3> schemes{
-        {{u"第", u"数字"}, {u"数字", u""}, {u"本数字", u""}}};
+    const std::vector<Text>& names = fields.first;
+    static constexpr std::array<std::pair<Text, Text>, 3> schemes{{{u"第", u"数字"}, {u"数字", u""}, {u"本数字", u""}}};
     for (const auto& [before, after] : schemes) {
         Header header;
         bool complete = true;
-        for (int k = 0; k < kNumbersPerDraw && complete; ++k) {
-            const QString name = QString::fromUtf16(before) + QString::number(k + 1) + QString::fromUtf16(after);
+        for (std::size_t k = 0; k < header.numbers.size() && complete; ++k) {
+            const std::u16string name = std::u16string(before) + Number(std::int64_t(k + 1)) + std::u16string(after);
             const auto column = std::find(names.begin(), names.end(), name);
-            header.numbers[static_cast<std::size_t>(k)] = column == names.end() ? -1 : column - names.begin();
-            complete = header.numbers[static_cast<std::size_t>(k)] >= 0;
+            header.numbers[k] = std::size_t(column - names.begin());
+            complete = column != names.end();
         }
         if (!complete)
             continue;
+        std::size_t last = *std::max_element(header.numbers.begin(), header.numbers.end());
         const auto named = std::find_if(names.begin(), names.end(), IsDrawNumberName);
         if (named != names.end()) {
-            header.drawNumber = named - names.begin();
-            header.drawNumberName = named->toString();
+            header.drawNumber = std::size_t(named - names.begin());
+            header.drawNumberName = *named;
+            last = std::max(last, *header.drawNumber);
         }
-        header.columnsRead = std::max(header.drawNumber,
-                                      *std::max_element(header.numbers.begin(), header.numbers.end()))
-            + 1;
+        header.columnsRead = last + 1;
         return header;
     }
     return std::nullopt;
@@ -384,30 +383,29 @@ struct Row {
 
 Row HeaderRow(const Header& header, const Fields& fields)
 {
-    std::array<QStringView, kNumbersPerDraw> six;
+    std::array<Text, kNumbersPerDraw> six;
     for (std::size_t k = 0; k < six.size(); ++k) {
-        const qsizetype column = header.numbers[k];
+        const std::size_t column = header.numbers[k];
         if (column >= fields.count)
-            return {Refused(QStringLiteral("数字の列が足りません（%1 列）").arg(fields.count)), {}};
-        six[k] = fields.first[std::size_t(column)];
+            return {Refused(u"数字の列が足りません（" + Number(std::int64_t(fields.count)) + u" 列）"), {}};
+        six[k] = fields.first[column];
     }
     Row row{DrawOf(six), {}};
-    if (header.drawNumber >= 0 && row.result.draw) {
-        const QStringView field = header.drawNumber < fields.count ? fields.first[std::size_t(header.drawNumber)]
-                                                                   : QStringView();
+    if (header.drawNumber && row.result.draw) {
+        const Text field = *header.drawNumber < fields.count ? fields.first[*header.drawNumber] : Text();
         row.drawNumber = DrawNumberIn(field);
         if (!row.drawNumber)
-            return {Refused(QStringLiteral("%1が読めません%2").arg(header.drawNumberName, Quoted(field))), {}};
+            return {Refused(header.drawNumberName + u"が読めません" + Quoted(field)), {}};
     }
     return row;
 }
 
-Row UnheadedRow(QStringView line)
+Row UnheadedRow(Text line)
 {
     // Without a / or a - no field can be a date: a plain line, read once.
-    if (std::none_of(line.begin(), line.end(), [](QChar c) { return c == u'/' || c == u'-'; }))
+    if (std::none_of(line.begin(), line.end(), [](char16_t c) { return c == u'/' || c == u'-'; }))
         return {PlainLine(line), {}};
-    constexpr qsizetype kDated = 2 + kNumbersPerDraw; // draw number, date, six numbers
+    constexpr std::size_t kDated = 2 + kNumbersPerDraw; // draw number, date, six numbers
     const Fields csv = CsvFields(line, kDated);
     // Words of the one field: views of it, so csv stays.
     const Fields words = csv.count == 1 ? Words(csv.first.front(), kDated) : Fields{};
@@ -415,23 +413,25 @@ Row UnheadedRow(QStringView line)
     if (fields.count < 2 || !IsDate(fields.first[1]))
         return {PlainLine(line), {}};
     if (fields.count < kDated)
-        return {Refused(QStringLiteral("日付の後に数字が 6 個ありません")), {}};
+        return {Refused(u"日付の後に数字が 6 個ありません"), {}};
     // The draw number is the first field in this form; a row without one
     // keeps its place among the others.
     return {DrawOf(std::span(fields.first).subspan(2).first<kNumbersPerDraw>()), DrawNumberIn(fields.first[0])};
 }
 
-void Refuse(DrawsRead& read, int line, QStringView text, const QString& reason)
+// ---- the whole text ----
+
+void Refuse(DrawsRead& read, int line, Text text, std::u16string reason)
 {
     if (read.refused.size() < kLinesKept)
-        read.refused.push_back({line, text.toString(), reason});
+        read.refused.push_back({line, std::u16string(text), std::move(reason)});
     ++read.refusedCount;
 }
 
 struct Numbered {
     std::size_t index; // into read.draws
     int number;
-    QStringView text; // the line as it stands
+    Text text; // the line as it stands
 };
 
 // Results files are often newest first, and a file pasted twice holds every
@@ -458,8 +458,8 @@ void OrderByNumber(DrawsRead& read, std::vector<Numbered> numbered)
             repeated.push_back(read.lines[row.index]);
         } else {
             refused.push_back(
-                {read.lines[row.index], row.text.toString(),
-                 QStringLiteral("%1 行目と同じ回 (%2) で、数字が違います").arg(read.lines[first]).arg(row.number)});
+                {read.lines[row.index], std::u16string(row.text),
+                 Number(read.lines[first]) + u" 行目と同じ回 (" + Number(row.number) + u") で、数字が違います"});
         }
     }
 
@@ -468,7 +468,7 @@ void OrderByNumber(DrawsRead& read, std::vector<Numbered> numbered)
         if (!dropped[row.index])
             places.push_back(row.index);
     std::sort(places.begin(), places.end());
-    std::vector<std::tuple<Draw, int, int>> moved;
+    std::vector<std::tuple<DrawNumbers, int, int>> moved;
     for (const Numbered& row : kept)
         moved.emplace_back(read.draws[row.index], row.number, read.lines[row.index]);
     for (std::size_t k = 0; k < places.size(); ++k)
@@ -502,10 +502,7 @@ void OrderByNumber(DrawsRead& read, std::vector<Numbered> numbered)
     read.refused = std::move(refused);
 }
 
-bool IsAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+// ---- the offer ----
 
 // A hand-edited record counts its numbers in the line's order.
 DrawNumbers Ascending(DrawNumbers draw)
@@ -543,126 +540,31 @@ std::vector<std::size_t> PrefixMatches(const std::vector<DrawNumbers>& s)
 
 } // namespace
 
-bool DecodeCp932WithSystem(QByteArrayView bytes, QString* text)
+DrawsRead ReadDrawText(Text text, const ReadProgress& progress)
 {
-#if defined(Q_OS_WIN)
-    return DecodeCp932WithWindows(bytes, text);
-#elif defined(KIVORA_HAVE_ICONV)
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    // At most three UTF-8 bytes for each input byte, U+FFFD included.
-    QByteArray utf8(bytes.size() * 3 + 4, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
-    char* out = utf8.data();
-    std::size_t outLeft = static_cast<std::size_t>(utf8.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        // An undecodable byte (or a truncated pair at the end) becomes U+FFFD.
-        for (const char c : {'\xEF', '\xBF', '\xBD'}) {
-            *out++ = c;
-            --outLeft;
-        }
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    utf8.truncate(out - utf8.data());
-    *text = QString::fromUtf8(utf8);
-    return true;
-#else
-    Q_UNUSED(bytes);
-    Q_UNUSED(text);
-    return false;
-#endif
-}
-
-bool DecodeCp932(QByteArrayView bytes, QString* text)
-{
-    // ICU knows CP932 as "windows-31j" (its NEC and IBM extensions included).
-    // One converter a thread: a mixed file asks once for each run of lines.
-    thread_local QStringDecoder cp932("windows-31j", QStringConverter::Flag::Stateless);
-    if (cp932.isValid()) {
-        *text = cp932.decode(bytes);
-        return true;
-    }
-    return DecodeCp932WithSystem(bytes, text);
-}
-
-QString DecodeDrawText(QByteArrayView bytes)
-{
-    // A byte order mark decides; Qt's decoders drop it.
-    if (const auto marked = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*marked);
-        return decoder.decode(bytes);
-    }
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-
-    // Line by line: a line of valid UTF-8 as UTF-8, any other as CP932.
-    // Consecutive lines of one kind are decoded together, ASCII lines (the
-    // same in both) with either. Line breaks are ASCII in both and never part
-    // of a CP932 character, so the bytes split there.
-    enum class Kind { Ascii, Utf8, Cp932 };
-    QString text;
-    text.reserve(bytes.size());
-    Kind run = Kind::Ascii;
-    qsizetype runFrom = 0;
-    const auto decodeRun = [&](qsizetype to) {
-        const QByteArrayView part = bytes.sliced(runFrom, to - runFrom);
-        QString decoded;
-        // Without a CP932 converter, as UTF-8 with U+FFFD: its lines are refused, not lost.
-        text += run == Kind::Cp932 && DecodeCp932(part, &decoded) ? decoded : QString::fromUtf8(part);
-        runFrom = to;
-    };
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        end = std::min(end + 1, bytes.size()); // with its line break
-        const QByteArrayView line = bytes.sliced(pos, end - pos);
-        const Kind kind = IsAscii(line) ? Kind::Ascii : line.isValidUtf8() ? Kind::Utf8 : Kind::Cp932;
-        if (kind != Kind::Ascii && kind != run) {
-            if (run != Kind::Ascii)
-                decodeRun(pos);
-            run = kind;
-        }
-        pos = end;
-    }
-    decodeRun(bytes.size());
-    return text;
-}
-
-DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress)
-{
-    constexpr qsizetype kProgressStep = 1 << 16; // characters between two reports
+    constexpr std::size_t kProgressStep = 1 << 16; // characters between two reports
     DrawsRead read;
     std::optional<Header> header;
     std::vector<Numbered> numbered;
 
     int lineNumber = 0;
-    qsizetype pos = 0;
-    qsizetype reported = 0;
+    std::size_t pos = 0;
+    std::size_t reported = 0;
     while (pos < text.size()) {
         if (progress && pos - reported >= kProgressStep) {
             reported = pos;
             if (!progress(double(pos) / double(text.size())))
                 break;
         }
-        qsizetype end = pos;
+        std::size_t end = pos;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
             ++end;
-        const QStringView line = QStringView(text).mid(pos, end - pos);
+        const Text line = text.substr(pos, end - pos);
         pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         ++lineNumber;
 
-        QString copy; // only for a line with something to fold
-        const QStringView folded = std::any_of(line.begin(), line.end(), Folds) ? QStringView(copy = Folded(line))
-                                                                                : line;
+        std::u16string copy; // only for a line with something to fold
+        const Text folded = std::any_of(line.begin(), line.end(), Folds) ? Text(copy = Folded(line)) : line;
         if (auto named = HeaderOf(folded)) {
             header = std::move(named);
             ++read.headerCount;
@@ -670,8 +572,8 @@ DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress)
         }
         if (!HasDigit(folded)) {
             // Undecodable bytes may have been the digits of a draw.
-            if (folded.contains(QChar::ReplacementCharacter))
-                Refuse(read, lineNumber, line, QStringLiteral("読めない文字があります（文字コードが違うようです）"));
+            if (folded.find(u'\uFFFD') != Text::npos)
+                Refuse(read, lineNumber, line, u"読めない文字があります（文字コードが違うようです）");
             continue;
         }
         // Under a header a line of one field cannot be a results row; it is
@@ -692,19 +594,10 @@ DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress)
     return read;
 }
 
-DrawsRead ReadDrawBytes(QByteArrayView bytes, const ReadProgress& progress)
-{
-    return ReadDrawText(DecodeDrawText(bytes), progress);
-}
-
 DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead& read)
 {
     DrawsOffer offer;
     const std::size_t m = read.draws.size();
-    std::vector<DrawNumbers> readNumbers;
-    readNumbers.reserve(m);
-    for (const Draw& draw : read.draws)
-        readNumbers.push_back(NumbersOf(draw));
 
     // The history's newest draws, newest first, then a draw that equals none
     // (all zero), then the read draws, newest first: where the read draws
@@ -715,7 +608,7 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
             s.push_back(Ascending(*it));
     const std::size_t newest = s.size();
     s.push_back(DrawNumbers{});
-    s.insert(s.end(), readNumbers.rbegin(), readNumbers.rend());
+    s.insert(s.end(), read.draws.rbegin(), read.draws.rend());
     const std::vector<std::size_t> z = PrefixMatches(s);
     for (std::size_t back = 0; back < m; ++back) { // the latest place first: it wins a tie
         const std::size_t run = z[newest + 1 + back];
@@ -752,7 +645,7 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
     std::vector<std::pair<std::uint64_t, std::size_t>> offered;
     offered.reserve(m - offer.skipped);
     for (std::size_t i = offer.skipped; i < m; ++i)
-        offered.emplace_back(KeyOf(readNumbers[i]), i);
+        offered.emplace_back(KeyOf(read.draws[i]), i);
     std::sort(offered.begin(), offered.end());
     std::size_t firstAlike = m;
     for (std::size_t k = 0; k < offered.size(); ++k) {
@@ -768,16 +661,4 @@ DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead
     return offer;
 }
 
-DrawNumbers NumbersOf(const Draw& draw)
-{
-    DrawNumbers numbers{};
-    std::transform(draw.begin(), draw.end(), numbers.begin(), [](int n) { return static_cast<std::uint8_t>(n); });
-    return numbers;
-}
-
-std::string RecordBodyOf(const Draw& draw)
-{
-    return DrawBodyText(NumbersOf(draw));
-}
-
-} // namespace kivora::storage
+} // namespace kivora

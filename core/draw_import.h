@@ -1,8 +1,10 @@
 #pragma once
 // Draws read from pasted text or a dropped file: the results CSV that people
-// download (with or without its header row), or plain lines of six numbers.
-// Nothing is guessed: a line that is not clearly one draw is refused, with
-// its line number and a reason the user can read.
+// download (with or without its header row), or plain lines of six numbers;
+// and what of them an import offers to add to the history. Nothing is
+// guessed: a line that is not clearly one draw is refused, with its line
+// number and a reason the user can read. The text comes in as UTF-16, as the
+// clipboard and the decoder (storage/text_decoding.h) hand it over.
 //
 // Accepted forms, one draw a line:
 //   header row naming 第1数字..第6数字, 数字1..数字6 or 本数字1..本数字6
@@ -15,29 +17,24 @@
 //   "0012 05 09 17 23 38 41"                     a history list line: its
 //     record number (four digits or more) in front is skipped
 // A line without digits is skipped, unless it holds characters that could
-// not be decoded: that one is refused too. Full-width digits, the
+// not be decoded (U+FFFD): that one is refused too. Full-width digits, the
 // full-width comma and the ideographic space read as their ASCII forms.
 
 #include "core/history.h"
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <QByteArrayView>
-#include <QString>
-
-namespace kivora::storage {
-
-using Draw = std::array<int, kNumbersPerDraw>; // ascending
+namespace kivora {
 
 struct RefusedLine {
-    int line = 0;   // 1-based, counted in the decoded text
-    QString text;   // the line as it stands
-    QString reason; // Japanese, one short sentence
+    int line = 0;          // 1-based, counted in the text
+    std::u16string text;   // the line as it stands
+    std::u16string reason; // Japanese, one short sentence
 };
 
 // Refused and repeated lines are all counted; the first this many are kept
@@ -45,10 +42,11 @@ struct RefusedLine {
 inline constexpr std::size_t kLinesKept = 100;
 
 struct DrawsRead {
-    // In reading order, except rows with a draw number: those take the
-    // places of the numbered rows in ascending order of it.
-    std::vector<Draw> draws;
-    std::vector<int> numbers;         // each draw's number from the file, 0 when its line has none
+    // Each draw's numbers ascending. In reading order, except rows with a
+    // draw number: those take the places of the numbered rows in ascending
+    // order of it.
+    std::vector<DrawNumbers> draws;
+    std::vector<int> numbers;         // each draw's number from the file, -1 when its line has none
     std::vector<int> lines;           // each draw's line
     std::vector<RefusedLine> refused; // the first kLinesKept
     std::size_t refusedCount = 0;
@@ -64,28 +62,12 @@ struct DrawsRead {
 // false stops the read, which then returns what it has.
 using ReadProgress = std::function<bool(double done)>;
 
-// The text of a file or of clipboard bytes: a byte order mark decides (UTF-8,
-// UTF-16 or UTF-32, the mark dropped); otherwise each line is UTF-8 when its
-// bytes are valid UTF-8 and CP932 (Shift_JIS as Windows writes it) when not,
-// so that one line from another editor does not garble the rest.
-QString DecodeDrawText(QByteArrayView bytes);
-
-// CP932 bytes as text, an undecodable byte as U+FFFD. Uses Qt's converter
-// (present when Qt is built with ICU, as on Debian), else the system's
-// (DecodeCp932WithSystem). False when neither can convert.
-bool DecodeCp932(QByteArrayView bytes, QString* text);
-// The same through MultiByteToWideChar on Windows and iconv elsewhere.
-// False where the platform has neither.
-bool DecodeCp932WithSystem(QByteArrayView bytes, QString* text);
-
 // Linear in the text, whatever it holds.
-DrawsRead ReadDrawText(const QString& text, const ReadProgress& progress = {});
-// DecodeDrawText, then ReadDrawText.
-DrawsRead ReadDrawBytes(QByteArrayView bytes, const ReadProgress& progress = {});
+DrawsRead ReadDrawText(std::u16string_view text, const ReadProgress& progress = {});
 
 // What an import adds to the history, and what the question says about it.
 struct DrawsOffer {
-    std::vector<Draw> draws; // to append after the history's newest draw, in order
+    std::vector<DrawNumbers> draws; // to append after the history's newest draw, in order
     // The read draws up to the place where a run of them equals the
     // history's newest draws (the longest such run, the latest where two are
     // as long): not offered. overlap is the length of that run.
@@ -106,9 +88,4 @@ struct DrawsOffer {
 // zero) is left out as the tally leaves it out.
 DrawsOffer DrawsToOffer(const std::vector<DrawNumbers>& history, const DrawsRead& read);
 
-// A draw's numbers as the history keeps them.
-DrawNumbers NumbersOf(const Draw& draw);
-// The record body of a draw, "05 09 17 23 38 41", as the history stores it.
-std::string RecordBodyOf(const Draw& draw);
-
-} // namespace kivora::storage
+} // namespace kivora
