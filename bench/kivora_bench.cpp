@@ -19,6 +19,7 @@
 #include "import_figures.h"
 #include "paste_figures.h"
 #include "process.h"
+#include "screen_figures.h"
 #include "storage_figures.h"
 #include "window_figures.h"
 
@@ -70,6 +71,8 @@ public:
         if (!Starts())
             return 1;
         if (!Pastes())
+            return 1;
+        if (!OnScreen())
             return 1;
         if (!InProcess())
             return 1;
@@ -182,6 +185,33 @@ private:
             std::string error;
             if (!MeasurePaste(PastedLines(lines), lines, Folder(draws_) + QStringLiteral("/kvr.dat"), x.Display(),
                               work_, o_.runs, &paste_[lines], &error))
+                return Failed(error);
+        }
+        return true;
+    }
+
+    // The Return and the recount on a real screen, without and with a window manager.
+    bool OnScreen()
+    {
+        QRect chart;
+        {
+            FormUnderTest probe(Folder(0), QStringLiteral("15"));
+            if (!probe.Ok())
+                return Failed("a window did not come up offscreen");
+            chart = probe.Form().ShpBase->Rect();
+            chart.setTop(probe.Form().LabSta->Rect().bottom() + 1); // the chart below the status line
+        }
+        for (const bool windowManager : {false, true}) {
+            ScreenSetup setup;
+            setup.display = o_.display;
+            setup.windowManager = windowManager;
+            setup.work = work_;
+            setup.history = Folder(draws_) + QStringLiteral("/kvr.dat");
+            setup.draws = draws_;
+            setup.chart = chart;
+            setup.runs = o_.runs;
+            std::string error;
+            if (!MeasureOnScreen(setup, &screen_[windowManager], &error))
                 return Failed(error);
         }
         return true;
@@ -325,6 +355,19 @@ private:
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
              "a label changed on Return", &returnLabel_, "ms"},
         };
+        for (const auto& [windowManager, f] : screen_) {
+            const std::string where = windowManager ? "Xvfb + openbox" : "Xvfb";
+            const std::string onScreen = " on the screen (XTEST key to X DAMAGE), " + where + ", " + d + " draws";
+            const std::string label = "a label changed on Return, on the screen";
+            const std::string returned = "Return after six numbers to chart drawn" + onScreen;
+            const std::string stepped = "Spinner key to chart drawn (N − 1 to N)" + onScreen;
+            rows.push_back({returned + ", N = 9,999", &f.returnAll, "N = 15", &f.return15, "ms"});
+            rows.push_back({returned + ", N = 9,999", &f.returnAll, label, &f.label, "ms"});
+            rows.push_back({returned + ", N = 15", &f.return15, label, &f.label, "ms"});
+            rows.push_back({stepped + ", N = 9,999", &f.stepAll, "N = 15", &f.step15, "ms"});
+            rows.push_back({stepped + ", N = 9,999", &f.stepAll, label, &f.label, "ms"});
+            rows.push_back({stepped + ", N = 15", &f.step15, label, &f.label, "ms"});
+        }
         for (const auto& [n, program] : sized_) {
             const std::string size = std::to_string(n);
             rows.push_back({"Start to first paint, offscreen, " + size + " draws", &program.ms, "empty folder",
@@ -449,6 +492,7 @@ private:
     std::map<int, Samples> load_, readBytes_, save_, writeBytes_;
     std::vector<int> pasteLines_;
     std::map<int, PasteFigures> paste_;
+    std::map<bool, ScreenFigures> screen_; // by whether a window manager ran
     std::vector<qsizetype> importSizes_;
     std::map<std::string, std::map<qsizetype, Samples>> import_, importFloor_;
 };

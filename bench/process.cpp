@@ -297,10 +297,11 @@ ChildRun Launcher::Run(const std::vector<std::string>& argv, const Environment& 
     return run;
 }
 
-XServer::XServer(const std::string& display, const std::string& workFolder)
+XServer::XServer(const std::string& display, const std::string& workFolder, bool windowManager,
+                 const std::string& screenSize)
 {
     const Environment env = NeutralEnvironment();
-    const std::vector<std::string> screen = {"-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    const std::vector<std::string> screen = {"-screen", "0", screenSize, "-nolisten", "tcp", "-noreset"};
     if (!display.empty()) {
         // Else our clients would reach a server already there and take it for ours.
         if (access(("/tmp/.X" + display.substr(1) + "-lock").c_str(), F_OK) == 0) {
@@ -332,6 +333,8 @@ XServer::XServer(const std::string& display, const std::string& workFolder)
         error_ = "Xvfb did not start (see " + workFolder + "/xvfb.log)";
         return;
     }
+    if (!windowManager)
+        return;
 
     Environment wmEnv = env;
     mkdir((workFolder + "/wm-config").c_str(), 0755);
