@@ -89,9 +89,15 @@ public:
         return 0;
     }
 
+    // One report an operation that draws into the window (a raw report a
+    // rectangle would have the server send a thousand for one repaint of
+    // the chart, and the client pay for them): the report of a drawing into
+    // an undamaged window, which is damaged again as soon as it is read.
     void Watch(xcb_window_t window)
     {
-        xcb_damage_create(c_, xcb_generate_id(c_), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        const xcb_damage_damage_t damage = xcb_generate_id(c_);
+        xcb_damage_create(c_, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        damages_.push_back(damage);
         xcb_flush(c_);
     }
 
@@ -146,6 +152,9 @@ public:
     // came within kWaitMs. The release follows.
     double PressUntilDrawn(xcb_keysym_t symbol, xcb_window_t window, const QRect& area)
     {
+        for (const xcb_damage_damage_t damage : damages_)
+            xcb_damage_subtract(c_, damage, XCB_NONE, XCB_NONE);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); // all of it done
         while (const Event event{xcb_poll_for_event(c_)}) {
         }
         const auto start = Clock::now();
@@ -233,8 +242,14 @@ private:
     Event NextEvent(Clock::time_point deadline)
     {
         for (;;) {
-            if (Event event{xcb_poll_for_event(c_)})
+            if (Event event{xcb_poll_for_event(c_)}) {
+                if ((event->response_type & 0x7f) == damageEvent_) {
+                    const auto* report = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+                    xcb_damage_subtract(c_, report->damage, XCB_NONE, XCB_NONE); // the next drawing reports again
+                    xcb_flush(c_);
+                }
                 return event;
+            }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0 || xcb_connection_has_error(c_))
                 return nullptr;
@@ -261,6 +276,7 @@ private:
     xcb_keycode_t minKeycode_ = 0;
     std::size_t perKeycode_ = 0;
     std::vector<xcb_keysym_t> symbols_;
+    std::vector<xcb_damage_damage_t> damages_;
     std::string error_;
 };
 
