@@ -5,8 +5,11 @@
 //
 // Whole processes (spawn to the first paint done, peak RSS; process.h): the program under
 // --quit-when-ready against the bare window and the window with the
-// layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
-// In this process, on the offscreen platform: RefreshGraph and the Return
+// layout's fonts (baseline_window.cpp), offscreen and on Xvfb without and
+// with openbox, where the first full drawing of the window is also read as
+// X DAMAGE reports it (screen_figures.h). On the screen too: the Return and
+// the spinner's recount, keys through XTEST to the chart drawn
+// (screen_figures.h). In this process, on the offscreen platform: RefreshGraph and the Return
 // that adds a draw until the chart is painted (window_figures.h), the
 // history file's load and the window's save of it at close
 // (storage_figures.h); the draw import on texts made to slow it
@@ -118,14 +121,15 @@ private:
         std::vector<std::string> argv;
         Samples ms;
         Samples mib;
+        Samples drawnMs; // on X: spawn to the first drawing X DAMAGE reports
     };
 
     Program Kivora(int draws) const
     {
-        return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}};
+        return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}, {}};
     }
 
-    bool RunAll(std::vector<Program*> programs, const Environment& env, int runs)
+    bool RunAll(std::vector<Program*> programs, const Environment& env, int runs, FirstDrawings* drawings = nullptr)
     {
         for (int r = 0; r < runs; ++r)
             for (Program* p : programs) {
@@ -134,6 +138,8 @@ private:
                     return Failed(run.error);
                 p->ms.Add(run.readyMs); // spawn to the first paint done, not to the exit
                 p->mib.Add(run.peakMiB);
+                if (drawings)
+                    p->drawnMs.Add(drawings->FirstSince(run.spawnedNs, 2000));
             }
         return true;
     }
@@ -144,8 +150,8 @@ private:
         offscreen.push_back("QT_QPA_PLATFORM=offscreen");
         offscreenEmpty_ = Kivora(0);
         offscreenDraws_ = Kivora(draws_);
-        bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
-        fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
+        bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
+        fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
         // One warm-up of each, so the first figure does not pay for a cold page cache.
         for (Program* p : {&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_})
             (void)Launcher::Run(p->argv, offscreen, 60000);
@@ -161,18 +167,26 @@ private:
         if (!RunAll(growth, offscreen, o_.runs))
             return false;
 
-        const XServer x(o_.display, work_.toStdString());
-        if (!x.Ready())
-            return Failed(x.Error());
-        Environment onScreen = NeutralEnvironment();
-        onScreen.push_back("DISPLAY=" + x.Display());
-        onScreen.push_back("QT_QPA_PLATFORM=xcb");
-        xDraws_ = Kivora(draws_);
-        bareX_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
-        fontsX_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
-        for (Program* p : {&xDraws_, &bareX_, &fontsX_})
-            (void)Launcher::Run(p->argv, onScreen, 60000);
-        return RunAll({&xDraws_, &bareX_, &fontsX_}, onScreen, o_.runs);
+        for (const bool windowManager : {false, true}) {
+            const XServer x(o_.display, work_.toStdString(), windowManager);
+            if (!x.Ready())
+                return Failed(x.Error());
+            FirstDrawings drawings(x.Display(), QSize(716, 418));
+            if (!drawings.Ok())
+                return Failed("cannot watch the X server on " + x.Display() + " for X DAMAGE");
+            Environment onScreen = NeutralEnvironment();
+            onScreen.push_back("DISPLAY=" + x.Display());
+            onScreen.push_back("QT_QPA_PLATFORM=xcb");
+            OnX& on = onX_[windowManager];
+            on.draws = Kivora(draws_);
+            on.bare = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
+            on.fonts = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
+            for (Program* p : {&on.draws, &on.bare, &on.fonts})
+                (void)Launcher::Run(p->argv, onScreen, 60000);
+            if (!RunAll({&on.draws, &on.bare, &on.fonts}, onScreen, o_.runs, &drawings))
+                return false;
+        }
+        return true;
     }
 
     // The paste from a clipboard another program owns, on a server of its own.
@@ -334,10 +348,6 @@ private:
              "ms"},
             {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
-             "bare window", &bareX_.ms, "ms"},
-            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
-             "window with the fonts", &fontsX_.ms, "ms"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib, "MiB"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "window with the fonts",
              &fontsOffscreen_.mib, "MiB"},
@@ -355,6 +365,18 @@ private:
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
              "a label changed on Return", &returnLabel_, "ms"},
         };
+        // The on-screen starts after the offscreen ones, Xvfb alone first.
+        auto at = rows.begin() + 4;
+        for (const auto& [windowManager, on] : onX_) {
+            const std::string where = (windowManager ? "Xvfb + openbox, " : "Xvfb, ") + d + " draws";
+            const std::string synced = "Start to first paint on the screen (X synced after it), " + where;
+            const std::string drawn = "Start to the first drawing of all of the window, reported by X DAMAGE, " + where;
+            at = rows.insert(at, {{synced, &on.draws.ms, "bare window", &on.bare.ms, "ms"},
+                                  {synced, &on.draws.ms, "window with the fonts", &on.fonts.ms, "ms"},
+                                  {drawn, &on.draws.drawnMs, "bare window", &on.bare.drawnMs, "ms"},
+                                  {drawn, &on.draws.drawnMs, "window with the fonts", &on.fonts.drawnMs, "ms"}})
+                + 4;
+        }
         for (const auto& [windowManager, f] : screen_) {
             const std::string where = windowManager ? "Xvfb + openbox" : "Xvfb";
             const std::string onScreen = " on the screen (XTEST key to X DAMAGE), " + where + ", " + d + " draws";
@@ -485,7 +507,10 @@ private:
     Program offscreenEmpty_, offscreenDraws_, bareOffscreen_, fontsOffscreen_;
     Program sizedEmpty_;
     std::map<int, Program> sized_;
-    Program xDraws_, bareX_, fontsX_;
+    struct OnX {
+        Program draws, bare, fonts;
+    };
+    std::map<bool, OnX> onX_; // by whether a window manager ran
     std::vector<int> paintsInRefresh_, paintsInReturn_;
     Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_,
         returnLabel_;

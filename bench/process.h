@@ -24,6 +24,7 @@ struct ChildRun {
     // spawn to the moment the child wrote "kivora-ready <steady clock ns>"
     // (--quit-when-ready and the baselines: the first paint done); NaN if never
     double readyMs = NAN;
+    long long spawnedNs = 0; // the steady clock at the spawn
     std::string error;
 };
 

@@ -15,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace kivora::bench {
@@ -455,6 +458,112 @@ private:
 };
 
 } // namespace
+
+struct FirstDrawings::State {
+    xcb_connection_t* c = nullptr;
+    std::uint8_t damageEvent = 0;
+    QSize size;
+    std::mutex mutex;
+    std::condition_variable changed;
+    struct Seen {
+        xcb_window_t window;
+        long long createdNs;
+        long long drawnNs; // once the drawings since its creation have covered all of it
+        QRect drawn;
+    };
+    std::vector<Seen> seen; // guarded by mutex
+    std::atomic<bool> stop{false};
+    std::thread reader;
+
+    static long long Now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+    void Read()
+    {
+        while (!stop) {
+            pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&readable, 1, 50);
+            while (const Event event{xcb_poll_for_event(c)}) {
+                const long long now = Now();
+                const std::uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+                    if (created->override_redirect || created->width != size.width()
+                        || created->height != size.height())
+                        continue;
+                    // Before the window can be mapped, let alone painted.
+                    xcb_damage_create(c, xcb_generate_id(c), created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(c);
+                    const std::lock_guard lock(mutex);
+                    seen.push_back({created->window, now, -1, {}});
+                } else if (type == damageEvent) {
+                    const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+                    xcb_damage_subtract(c, damage->damage, XCB_NONE, XCB_NONE); // the next drawing reports again
+                    xcb_flush(c);
+                    const QRect area(damage->area.x, damage->area.y, damage->area.width, damage->area.height);
+                    const std::lock_guard lock(mutex);
+                    for (Seen& s : seen)
+                        if (s.window == damage->drawable && s.drawnNs < 0) {
+                            s.drawn |= area;
+                            if (s.drawn.contains(QRect(QPoint(0, 0), size)))
+                                s.drawnNs = now;
+                        }
+                    changed.notify_all();
+                }
+            }
+            if (xcb_connection_has_error(c))
+                return;
+        }
+    }
+};
+
+FirstDrawings::FirstDrawings(const std::string& display, QSize size) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.size = size;
+    s.c = xcb_connect(display.c_str(), nullptr);
+    const xcb_query_extension_reply_t* damage
+        = xcb_connection_has_error(s.c) ? nullptr : xcb_get_extension_data(s.c, &xcb_damage_id);
+    if (!damage || !damage->present)
+        return;
+    s.damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+    std::free(xcb_damage_query_version_reply(s.c, xcb_damage_query_version(s.c, 1, 1), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s.c)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    std::free(xcb_request_check(s.c, xcb_change_window_attributes_checked(s.c, root, XCB_CW_EVENT_MASK, &mask)));
+    s.reader = std::thread([&s] { s.Read(); });
+}
+
+FirstDrawings::~FirstDrawings()
+{
+    state_->stop = true;
+    if (state_->reader.joinable())
+        state_->reader.join();
+    if (state_->c)
+        xcb_disconnect(state_->c);
+}
+
+bool FirstDrawings::Ok() const
+{
+    return state_->reader.joinable();
+}
+
+double FirstDrawings::FirstSince(long long spawnedNs, int waitMs)
+{
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    long long first = -1;
+    s.changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+        for (const State::Seen& seen : s.seen)
+            if (seen.createdNs >= spawnedNs && seen.drawnNs >= 0 && (first < 0 || seen.drawnNs < first))
+                first = seen.drawnNs;
+        return first >= 0;
+    });
+    std::erase_if(s.seen, [&](const State::Seen& seen) { return seen.createdNs < spawnedNs; });
+    return first < 0 ? NAN : double(first - spawnedNs) / 1e6;
+}
 
 bool MeasureOnScreen(const ScreenSetup& setup, ScreenFigures* figures, std::string* error)
 {

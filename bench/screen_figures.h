@@ -10,8 +10,10 @@
 #include "figures.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 namespace kivora::bench {
@@ -36,5 +38,27 @@ struct ScreenSetup {
 
 // false with *error when a figure could not be taken.
 bool MeasureOnScreen(const ScreenSetup& setup, ScreenFigures* figures, std::string* error);
+
+// The first full drawing of each new top-level window of `size` on the X
+// server on `display`, as X DAMAGE reports it to a client of its own (a
+// thread reads the server's events as they come): the moment the drawings
+// since the window was made have covered all of it, the start's first
+// paint in the server's screen.
+class FirstDrawings {
+public:
+    FirstDrawings(const std::string& display, QSize size);
+    ~FirstDrawings();
+    FirstDrawings(const FirstDrawings&) = delete;
+    FirstDrawings& operator=(const FirstDrawings&) = delete;
+
+    bool Ok() const;
+    // Milliseconds from spawnedNs (the steady clock) to the first full
+    // drawing of a window made since; NaN when none was seen within waitMs.
+    double FirstSince(long long spawnedNs, int waitMs);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace kivora::bench
