@@ -4,6 +4,9 @@
 // ends as the program does under --quit-when-ready: at the first moment the
 // event loop would wait once the window is exposed (widgets paint an expose
 // at once), after a sync with the window system, printing that moment.
+// Built with KIVORA_BENCH_LABEL it is the floor of the on-screen Return
+// instead: a line edit whose Return changes a label (label_window.h), placed
+// at the x and y given and left running until it is ended.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -12,8 +15,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifdef KIVORA_BENCH_LABEL
+#include "label_window.h"
+
+#include <QLineEdit>
+#endif
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +72,19 @@ int main(int argc, char** argv)
 #ifdef KIVORA_BENCH_FONTS
     AddLabels(&window);
 #endif
+#ifdef KIVORA_BENCH_LABEL
+    using namespace kivora::bench;
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(kLabelWindowEdit);
+    auto* label = new QLabel(QStringLiteral("0"), &window);
+    label->setGeometry(kLabelWindowLabel);
+    QObject::connect(edit, &QLineEdit::returnPressed, label,
+                     [label] { label->setText(QString::number(label->text().toInt() + 1)); });
+    if (argc >= 3)
+        window.move(std::atoi(argv[1]), std::atoi(argv[2]));
+    window.show();
+    return app.exec();
+#else
     window.show();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window,
                      [&window, ready = false]() mutable {
@@ -76,4 +99,5 @@ int main(int argc, char** argv)
                          QCoreApplication::exit(0);
                      });
     return app.exec();
+#endif
 }

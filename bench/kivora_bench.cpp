@@ -5,8 +5,11 @@
 //
 // Whole processes (spawn to the first paint done, peak RSS; process.h): the program under
 // --quit-when-ready against the bare window and the window with the
-// layout's fonts (baseline_window.cpp), offscreen and on Xvfb + openbox.
-// In this process, on the offscreen platform: RefreshGraph and the Return
+// layout's fonts (baseline_window.cpp), offscreen and on Xvfb without and
+// with openbox, where the first full drawing of the window is also read as
+// X DAMAGE reports it (screen_figures.h). On the screen too: the Return and
+// the spinner's recount, keys through XTEST to the chart drawn
+// (screen_figures.h). In this process, on the offscreen platform: RefreshGraph and the Return
 // that adds a draw until the chart is painted (window_figures.h), the
 // history file's load and the window's save of it at close
 // (storage_figures.h); the draw import on texts made to slow it
@@ -21,6 +24,7 @@
 #include "list_figures.h"
 #include "paste_figures.h"
 #include "process.h"
+#include "screen_figures.h"
 #include "storage_figures.h"
 #include "window_figures.h"
 
@@ -74,6 +78,8 @@ public:
             return 1;
         if (!Pastes())
             return 1;
+        if (!OnScreen())
+            return 1;
         if (!InProcess())
             return 1;
         if (!Files())
@@ -120,14 +126,15 @@ private:
         std::vector<std::string> argv;
         Samples ms;
         Samples mib;
+        Samples drawnMs; // on X: spawn to the first drawing X DAMAGE reports
     };
 
     Program Kivora(int draws) const
     {
-        return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}};
+        return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}, {}};
     }
 
-    bool RunAll(std::vector<Program*> programs, const Environment& env, int runs)
+    bool RunAll(std::vector<Program*> programs, const Environment& env, int runs, FirstDrawings* drawings = nullptr)
     {
         for (int r = 0; r < runs; ++r)
             for (Program* p : programs) {
@@ -136,6 +143,8 @@ private:
                     return Failed(run.error);
                 p->ms.Add(run.readyMs); // spawn to the first paint done, not to the exit
                 p->mib.Add(run.peakMiB);
+                if (drawings)
+                    p->drawnMs.Add(drawings->FirstSince(run.spawnedNs, 2000));
             }
         return true;
     }
@@ -146,8 +155,8 @@ private:
         offscreen.push_back("QT_QPA_PLATFORM=offscreen");
         offscreenEmpty_ = Kivora(0);
         offscreenDraws_ = Kivora(draws_);
-        bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
-        fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
+        bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
+        fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
         // One warm-up of each, so the first figure does not pay for a cold page cache.
         for (Program* p : {&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_})
             (void)Launcher::Run(p->argv, offscreen, 60000);
@@ -163,18 +172,26 @@ private:
         if (!RunAll(growth, offscreen, o_.runs))
             return false;
 
-        const XServer x(o_.display, work_.toStdString());
-        if (!x.Ready())
-            return Failed(x.Error());
-        Environment onScreen = NeutralEnvironment();
-        onScreen.push_back("DISPLAY=" + x.Display());
-        onScreen.push_back("QT_QPA_PLATFORM=xcb");
-        xDraws_ = Kivora(draws_);
-        bareX_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}};
-        fontsX_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}};
-        for (Program* p : {&xDraws_, &bareX_, &fontsX_})
-            (void)Launcher::Run(p->argv, onScreen, 60000);
-        return RunAll({&xDraws_, &bareX_, &fontsX_}, onScreen, o_.runs);
+        for (const bool windowManager : {false, true}) {
+            const XServer x(o_.display, work_.toStdString(), windowManager);
+            if (!x.Ready())
+                return Failed(x.Error());
+            FirstDrawings drawings(x.Display(), QSize(716, 418));
+            if (!drawings.Ok())
+                return Failed("cannot watch the X server on " + x.Display() + " for X DAMAGE");
+            Environment onScreen = NeutralEnvironment();
+            onScreen.push_back("DISPLAY=" + x.Display());
+            onScreen.push_back("QT_QPA_PLATFORM=xcb");
+            OnX& on = onX_[windowManager];
+            on.draws = Kivora(draws_);
+            on.bare = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
+            on.fonts = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
+            for (Program* p : {&on.draws, &on.bare, &on.fonts})
+                (void)Launcher::Run(p->argv, onScreen, 60000);
+            if (!RunAll({&on.draws, &on.bare, &on.fonts}, onScreen, o_.runs, &drawings))
+                return false;
+        }
+        return true;
     }
 
     // The paste from a clipboard another program owns, on a server of its own.
@@ -187,6 +204,33 @@ private:
             std::string error;
             if (!MeasurePaste(PastedLines(lines), lines, Folder(draws_) + QStringLiteral("/kvr.dat"), x.Display(),
                               work_, o_.runs, &paste_[lines], &error))
+                return Failed(error);
+        }
+        return true;
+    }
+
+    // The Return and the recount on a real screen, without and with a window manager.
+    bool OnScreen()
+    {
+        QRect chart;
+        {
+            FormUnderTest probe(Folder(0), QStringLiteral("15"));
+            if (!probe.Ok())
+                return Failed("a window did not come up offscreen");
+            chart = probe.Form().ShpBase->Rect();
+            chart.setTop(probe.Form().LabSta->Rect().bottom() + 1); // the chart below the status line
+        }
+        for (const bool windowManager : {false, true}) {
+            ScreenSetup setup;
+            setup.display = o_.display;
+            setup.windowManager = windowManager;
+            setup.work = work_;
+            setup.history = Folder(draws_) + QStringLiteral("/kvr.dat");
+            setup.draws = draws_;
+            setup.chart = chart;
+            setup.runs = o_.runs;
+            std::string error;
+            if (!MeasureOnScreen(setup, &screen_[windowManager], &error))
                 return Failed(error);
         }
         return true;
@@ -317,10 +361,6 @@ private:
              "ms"},
             {"Start to first paint, offscreen, " + d + " draws", &offscreenDraws_.ms, "window with the fonts",
              &fontsOffscreen_.ms, "ms"},
-            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
-             "bare window", &bareX_.ms, "ms"},
-            {"Start to first paint on the screen (X synced after it), Xvfb + openbox, " + d + " draws", &xDraws_.ms,
-             "window with the fonts", &fontsX_.ms, "ms"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "bare window", &bareOffscreen_.mib, "MiB"},
             {"Peak RSS, offscreen, " + d + " draws", &offscreenDraws_.mib, "window with the fonts",
              &fontsOffscreen_.mib, "MiB"},
@@ -338,6 +378,31 @@ private:
             {"Return after six numbers to chart painted, " + d + " draws, N = 9,999", &returnAll_,
              "a label changed on Return", &returnLabel_, "ms"},
         };
+        // The on-screen starts after the offscreen ones, Xvfb alone first.
+        auto at = rows.begin() + 4;
+        for (const auto& [windowManager, on] : onX_) {
+            const std::string where = (windowManager ? "Xvfb + openbox, " : "Xvfb, ") + d + " draws";
+            const std::string synced = "Start to first paint on the screen (X synced after it), " + where;
+            const std::string drawn = "Start to the first drawing of all of the window, reported by X DAMAGE, " + where;
+            at = rows.insert(at, {{synced, &on.draws.ms, "bare window", &on.bare.ms, "ms"},
+                                  {synced, &on.draws.ms, "window with the fonts", &on.fonts.ms, "ms"},
+                                  {drawn, &on.draws.drawnMs, "bare window", &on.bare.drawnMs, "ms"},
+                                  {drawn, &on.draws.drawnMs, "window with the fonts", &on.fonts.drawnMs, "ms"}})
+                + 4;
+        }
+        for (const auto& [windowManager, f] : screen_) {
+            const std::string where = windowManager ? "Xvfb + openbox" : "Xvfb";
+            const std::string onScreen = " on the screen (XTEST key to X DAMAGE), " + where + ", " + d + " draws";
+            const std::string label = "a label changed on Return, on the screen";
+            const std::string returned = "Return after six numbers to chart drawn" + onScreen;
+            const std::string stepped = "Spinner key to chart drawn (N − 1 to N)" + onScreen;
+            rows.push_back({returned + ", N = 9,999", &f.returnAll, "N = 15", &f.return15, "ms"});
+            rows.push_back({returned + ", N = 9,999", &f.returnAll, label, &f.label, "ms"});
+            rows.push_back({returned + ", N = 15", &f.return15, label, &f.label, "ms"});
+            rows.push_back({stepped + ", N = 9,999", &f.stepAll, "N = 15", &f.step15, "ms"});
+            rows.push_back({stepped + ", N = 9,999", &f.stepAll, label, &f.label, "ms"});
+            rows.push_back({stepped + ", N = 15", &f.step15, label, &f.label, "ms"});
+        }
         for (const auto& [n, program] : sized_) {
             const std::string size = std::to_string(n);
             rows.push_back({"Start to first paint, offscreen, " + size + " draws", &program.ms, "empty folder",
@@ -466,7 +531,10 @@ private:
     Program offscreenEmpty_, offscreenDraws_, bareOffscreen_, fontsOffscreen_;
     Program sizedEmpty_;
     std::map<int, Program> sized_;
-    Program xDraws_, bareX_, fontsX_;
+    struct OnX {
+        Program draws, bare, fonts;
+    };
+    std::map<bool, OnX> onX_; // by whether a window manager ran
     std::vector<int> paintsInRefresh_, paintsInReturn_;
     Samples refreshAll_, refresh15_, plainLoop_, plainLoopPumped_, countPart_, returnAll_, return15_, returnEmpty_,
         returnLabel_;
@@ -475,6 +543,7 @@ private:
     std::map<int, ListFigures> fixedRows_, qtList_;
     std::vector<int> pasteLines_;
     std::map<int, PasteFigures> paste_;
+    std::map<bool, ScreenFigures> screen_; // by whether a window manager ran
     std::vector<qsizetype> importSizes_;
     std::map<std::string, std::map<qsizetype, Samples>> import_, importFloor_;
 };

@@ -138,6 +138,7 @@ ChildRun RunTimed(const std::vector<std::string>& argv, const Environment& env, 
     // The output in memory: read once the child has ended, never blocking it.
     const int output = int(syscall(SYS_memfd_create, "child-output", 0u));
     const auto start = Clock::now();
+    run.spawnedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     const pid_t pid = Spawn(argv, env, {}, -1, output);
     if (pid < 0) {
         if (output >= 0)
@@ -239,7 +240,7 @@ bool ReceiveStrings(int fd, std::vector<std::string>* strings)
     return true;
 }
 
-// Request: timeout, argv, env. Answer: ok, ms, peak, error, ready.
+// Request: timeout, argv, env. Answer: ok, ms, peak, error, ready, spawned.
 [[noreturn]] void ServeLaunches(int requests, int answers)
 {
     for (;;) {
@@ -249,7 +250,7 @@ bool ReceiveStrings(int fd, std::vector<std::string>* strings)
             _exit(0);
         const ChildRun run = RunTimed(argv, env, std::stoi(timeout[0]));
         if (!SendStrings(answers, {run.ok ? "1" : "0", std::to_string(run.ms), std::to_string(run.peakMiB), run.error,
-                                   std::to_string(run.readyMs)}))
+                                   std::to_string(run.readyMs), std::to_string(run.spawnedNs)}))
             _exit(0);
     }
 }
@@ -285,7 +286,7 @@ ChildRun Launcher::Run(const std::vector<std::string>& argv, const Environment& 
     std::vector<std::string> answer;
     ChildRun run;
     if (!SendStrings(g_toLauncher, {std::to_string(timeoutMs)}) || !SendStrings(g_toLauncher, argv)
-        || !SendStrings(g_toLauncher, env) || !ReceiveStrings(g_fromLauncher, &answer) || answer.size() != 5) {
+        || !SendStrings(g_toLauncher, env) || !ReceiveStrings(g_fromLauncher, &answer) || answer.size() != 6) {
         run.error = "the launcher is gone";
         return run;
     }
@@ -294,13 +295,15 @@ ChildRun Launcher::Run(const std::vector<std::string>& argv, const Environment& 
     run.peakMiB = std::stod(answer[2]);
     run.error = answer[3];
     run.readyMs = std::stod(answer[4]);
+    run.spawnedNs = std::stoll(answer[5]);
     return run;
 }
 
-XServer::XServer(const std::string& display, const std::string& workFolder)
+XServer::XServer(const std::string& display, const std::string& workFolder, bool windowManager,
+                 const std::string& screenSize)
 {
     const Environment env = NeutralEnvironment();
-    const std::vector<std::string> screen = {"-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    const std::vector<std::string> screen = {"-screen", "0", screenSize, "-nolisten", "tcp", "-noreset"};
     if (!display.empty()) {
         // Else our clients would reach a server already there and take it for ours.
         if (access(("/tmp/.X" + display.substr(1) + "-lock").c_str(), F_OK) == 0) {
@@ -332,6 +335,8 @@ XServer::XServer(const std::string& display, const std::string& workFolder)
         error_ = "Xvfb did not start (see " + workFolder + "/xvfb.log)";
         return;
     }
+    if (!windowManager)
+        return;
 
     Environment wmEnv = env;
     mkdir((workFolder + "/wm-config").c_str(), 0755);

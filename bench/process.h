@@ -24,6 +24,7 @@ struct ChildRun {
     // spawn to the moment the child wrote "kivora-ready <steady clock ns>"
     // (--quit-when-ready and the baselines: the first paint done); NaN if never
     double readyMs = NAN;
+    long long spawnedNs = 0; // the steady clock at the spawn
     std::string error;
 };
 
@@ -46,11 +47,12 @@ public:
     static ChildRun Run(const std::vector<std::string>& argv, const Environment& env, int timeoutMs);
 };
 
-// Xvfb (on display, e.g. ":88", or on the first free one when empty) and
-// openbox on it, both ended when this goes away.
+// Xvfb (on display, e.g. ":88", or on the first free one when empty) and,
+// unless told otherwise, openbox on it, both ended when this goes away.
 class XServer {
 public:
-    XServer(const std::string& display, const std::string& workFolder);
+    XServer(const std::string& display, const std::string& workFolder, bool windowManager = true,
+            const std::string& screenSize = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -1,5 +1,7 @@
 #include "window_figures.h"
 
+#include "label_window.h"
+
 #include "core/runtime.h"
 #include "core/tally.h"
 
@@ -116,9 +118,9 @@ QStringList FormUnderTest::Counts() const
 
 LabelWindow::LabelWindow() : edit_(&window_), label_(QStringLiteral("0"), &window_), spy_(&window_)
 {
-    window_.setFixedSize(716, 418);
-    edit_.setGeometry(8, 8, 240, 42);
-    label_.setGeometry(8, 368, 24, 15);
+    window_.setFixedSize(kLabelWindowSize);
+    edit_.setGeometry(kLabelWindowEdit);
+    label_.setGeometry(kLabelWindowLabel);
     QObject::connect(&edit_, &QLineEdit::returnPressed, &label_,
                      [this] { label_.setText(QString::number(label_.text().toInt() + 1)); });
     window_.show();

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 using namespace kivora;
 using namespace kivora::testing;
 
@@ -139,6 +141,7 @@ private slots:
     void timersWaitForTheTallyToEnd_data();
     void timersWaitForTheTallyToEnd();
     void statusLineIsSetBeforeTheCount();
+    void everyPumpTakesWhatWasPosted();
     void aShortTallyPaintsTheWindowOnceAfterIt();
     void theFirstPaintShowsTheFirstTally();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
@@ -443,6 +446,30 @@ void Form1LayoutTest::statusLineIsSetBeforeTheCount()
         &form, [&] { seenWhileCounting = form.LabSta->Caption(); }, Qt::QueuedConnection);
     form.Text2->SetText("40");
     QCOMPARE(seenWhileCounting, QStringLiteral(" 100件中、最新 40件を集計"));
+}
+
+// Each of the tally's pumps takes what was posted, however soon after the
+// one before it: a call that posts itself again runs once a pump.
+void Form1LayoutTest::everyPumpTakesWhatWasPosted()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    QCoreApplication::processEvents();
+
+    int duringTally = 0;
+    bool tallyOver = false;
+    std::function<void()> again = [&] {
+        if (!form.Enabled())
+            ++duringTally;
+        if (!tallyOver)
+            QMetaObject::invokeMethod(&form, again, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&form, again, Qt::QueuedConnection);
+    form.Text2->SetText("100"); // the tally pumps events at 0, 30, 60 and 90
+    tallyOver = true;
+    QCOMPARE(duringTally, 4);
+    QCoreApplication::processEvents();
 }
 
 // A tally that ends within a frame must not paint the old chart half-way,

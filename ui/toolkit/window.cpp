@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace kivora::toolkit {
 
@@ -28,6 +29,9 @@ namespace {
 
 // One frame of a 60 Hz screen: no pass of the pump shows anything sooner.
 constexpr qint64 kFrameMs = 16;
+// The longest a tally's pump leaves the platform's messages and the sockets
+// unread while nothing was posted.
+constexpr qint64 kPlatformPassNs = 1'000'000;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -526,14 +530,26 @@ void Window::ReleaseExposure()
     QCoreApplication::sendEvent(windowHandle(), &exposed);
 }
 
+// A pass through the event loop polls every socket and the platform's queue,
+// a system call that costs as much as counting a few thousand draws, and a
+// tally pumps every 30th record. What was posted (a paint, a queued call, the
+// result of work on another thread) is taken at every pump, as a pass takes
+// it; the pass itself runs when the window system has an event queued for the
+// window (other than the input held back) and otherwise once a millisecond.
 void Window::DoEvents()
 {
     if (inputEnabled_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    if (platformPass_.isValid() && platformPass_.nsecsElapsed() < kPlatformPassNs
+        && !QWindowSystemInterface::nonUserInputEventsQueued()) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
     const TimersHeld timers;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    platformPass_.start();
 }
 
 double ScreenWidth()

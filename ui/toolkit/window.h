@@ -84,7 +84,8 @@ public:
     void SetAccessKey(const QString& labelCaption, TextBox* box);
 
     // Handles pending window messages (painting among them); while the
-    // window is disabled, no user input, and at most one pass a frame
+    // window is disabled, no user input, and at most one paint a frame;
+    // what the platform holds is looked for at least once a millisecond
     // (see window.cpp).
     void DoEvents();
 
@@ -166,10 +167,11 @@ private:
     bool frameSeen_ = false;
     std::optional<QPointF> keptFrom_; // twips: the place KeepOnAScreen judged, again once the frame is known
     bool inputEnabled_ = true;
-    QElapsedTimer disabledFor_; // since Enabled became false
-    bool paintHeld_ = false;    // a paint of the window waits for Enabled = true
-    bool exposureHeld_ = false; // so does the first showing of it on the screen
-    bool starting_ = false;     // from the first show to the end of Activate
+    QElapsedTimer disabledFor_;  // since Enabled became false
+    QElapsedTimer platformPass_; // since a tally's pump last passed through the event loop
+    bool paintHeld_ = false;     // a paint of the window waits for Enabled = true
+    bool exposureHeld_ = false;  // so does the first showing of it on the screen
+    bool starting_ = false;      // from the first show to the end of Activate
     bool activated_ = false;
     int oleDropMode_ = kOLEDropNone;
     QPointer<QPushButton> defaultButton_;
