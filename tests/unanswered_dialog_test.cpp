@@ -3,7 +3,9 @@
 // until CTest gives up. It runs unanswered_dialog_child, one case at a time.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class UnansweredDialogTest : public QObject {
@@ -41,16 +43,23 @@ void UnansweredDialogTest::failsAtOnceWithTheText()
     QFETCH(bool, passes);
     QFETCH(QString, said);
 
+    // The child's log goes to a file: a Windows test program without a
+    // console has no standard output to read.
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("child.txt"));
     QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    child.start(QStringLiteral(KIVORA_CHILD), {function, QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    child.start(QStringLiteral(KIVORA_CHILD),
+                {function, QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-o"),
+                 log + QStringLiteral(",txt")});
     // Shown, the box would wait for ever; a start takes well under a second.
     const bool ended = child.waitForFinished(15000);
-    const QString output = QString::fromUtf8(child.readAll());
     if (!ended)
         child.kill();
+    QFile file(log);
+    const QString output = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     QVERIFY2(ended, qPrintable(QStringLiteral("still waiting after %1 ms:\n%2").arg(clock.elapsed()).arg(output)));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(output.contains(said), qPrintable(output));
