@@ -2,6 +2,7 @@
 
 #include "core/history.h"
 #include "core/runtime.h"
+#include "ui/toolkit/dialogs.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,18 @@ QByteArray HistoryBytes(int count, unsigned seed)
         bytes += QByteArray::fromStdString(MakeRecordBody(draw)) + "\r\n";
     }
     return bytes;
+}
+
+void FailUnansweredDialogs()
+{
+    toolkit::WhenUnanswered([](const QString& kind, const QString& title, const QString& text) {
+        const QByteArray message = QStringLiteral("a %1 that no test answered came up: \"%2\" %3")
+                                       .arg(kind, title, QString(text).remove(QLatin1Char('\r')))
+                                       .toUtf8();
+        if (!QTest::currentTestFunction())
+            qFatal("%s", message.constData());
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    });
 }
 
 } // namespace kivora::testing

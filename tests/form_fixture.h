@@ -191,6 +191,12 @@ private:
 // A history file of `count` draws, each line the 17-character body.
 QByteArray HistoryBytes(int count, unsigned seed = 1);
 
+// A message box or dialog that no test answered fails the running test
+// function at once, with its text, and ends as Esc would end it: shown, it
+// would wait for a click that never comes. Outside a test function it ends
+// the process.
+void FailUnansweredDialogs();
+
 } // namespace kivora::testing
 
 // main() for a window test: Japanese set-up and the icons, as the program has them.
@@ -201,6 +207,7 @@ QByteArray HistoryBytes(int count, unsigned seed = 1);
         QApplication::setQuitOnLastWindowClosed(false);                                                                \
         Q_INIT_RESOURCE(icons);                                                                                        \
         kivora::toolkit::UseJapanese();                                                                                \
+        kivora::testing::FailUnansweredDialogs();                                                                      \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -318,6 +318,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(icons);
     toolkit::UseJapanese();
+    FailUnansweredDialogs();
     KillTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(icons);
     kivora::toolkit::UseJapanese();
+    kivora::testing::FailUnansweredDialogs();
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: window_picture <file.png> [<statistics.png>]\n");
         return 2;

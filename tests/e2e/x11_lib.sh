@@ -54,24 +54,18 @@ wait_for() {
 # on the first free one) and openbox, exports DISPLAY.
 start_x() {
   local want=${1:-}; shift || true
-  if [ -n "$want" ]; then
-    # Else a client would reach the server already there and take it for ours.
-    [ ! -e "/tmp/.X${want#:}-lock" ] || fail "display $want is in use already"
-    Xvfb "$want" -screen 0 1024x768x24 -nolisten tcp -noreset "$@" </dev/null >"$work/xvfb.log" 2>&1 &
-    local xvfb=$!
-    pids+=("$xvfb")
-    export DISPLAY=$want
-    x_up() { kill -0 "$xvfb" 2>/dev/null && xprop -root >/dev/null 2>&1; }
-    wait_for 10 "Xvfb to start on $want" x_up
-  else
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" </dev/null >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    exec 3>&-
-    display_known() { [ -s "$work/display" ]; }
-    wait_for 10 "Xvfb to start" display_known
-    export DISPLAY=":$(head -n1 "$work/display")"
-  fi
+  # -displayfd: the server itself says which display it serves once it is
+  # ready, so a client never takes a server already on a fixed display for
+  # ours (that one makes ours fail instead).
+  exec 3>"$work/display"
+  Xvfb ${want:+"$want"} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" </dev/null >"$work/xvfb.log" 2>&1 &
+  local xvfb=$!
+  pids+=("$xvfb")
+  exec 3>&-
+  display_known() { [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; }
+  wait_for 10 "Xvfb to start${want:+ on $want}" display_known
+  [ -s "$work/display" ] || fail "Xvfb did not start${want:+ on $want (in use already?)}"
+  export DISPLAY=":$(head -n1 "$work/display")"
   unset XAUTHORITY
   log "Xvfb on $DISPLAY"
 

@@ -46,6 +46,12 @@ std::optional<Answer> NextAnswer()
     return answer;
 }
 
+UnansweredDialog& Unanswered()
+{
+    static UnansweredDialog unanswered;
+    return unanswered;
+}
+
 } // namespace
 
 void AnswerNextMsgBox(MsgBoxAnswer answer)
@@ -61,6 +67,11 @@ void AnswerNextFileDialog(FileDialogAnswer answer)
 void AnswerNextDialog(DialogAnswer answer)
 {
     Queue(std::move(answer));
+}
+
+void WhenUnanswered(UnansweredDialog unanswered)
+{
+    Unanswered() = std::move(unanswered);
 }
 
 void ForgetMsgBoxAnswers()
@@ -123,6 +134,8 @@ int MsgBox(QWidget* parent, const QString& prompt, int style, const QString& tit
     box.setDefaultButton(buttons[std::min(named, buttons.size() - 1)]);
     if (const std::optional<MsgBoxAnswer> answer = NextAnswer<MsgBoxAnswer>())
         (*answer)(box);
+    else if (Unanswered())
+        Unanswered()(QStringLiteral("message box"), title, prompt);
     else
         box.exec();
     switch (box.standardButton(box.clickedButton())) {
@@ -143,6 +156,10 @@ QString SaveFileName(QWidget* parent, const QString& title, const QString& folde
     dialog.setDefaultSuffix(QFileInfo(fileName).suffix());
     if (const std::optional<FileDialogAnswer> answer = NextAnswer<FileDialogAnswer>())
         return (*answer)(dialog);
+    if (Unanswered()) {
+        Unanswered()(QStringLiteral("save dialog"), title, QDir(folder).filePath(fileName));
+        return {};
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
@@ -151,6 +168,10 @@ QString SaveFileName(QWidget* parent, const QString& title, const QString& folde
 bool RunDialog(QDialog& dialog)
 {
     const std::optional<DialogAnswer> answer = NextAnswer<DialogAnswer>();
+    if (!answer && Unanswered()) {
+        Unanswered()(QStringLiteral("dialog"), dialog.windowTitle(), dialog.accessibleName());
+        return false;
+    }
     if (!answer)
         return dialog.exec() == QDialog::Accepted;
     dialog.setResult(QDialog::Rejected);

@@ -53,4 +53,12 @@ bool RunDialog(QDialog& dialog);
 using DialogAnswer = std::function<void(QDialog& dialog)>;
 void AnswerNextDialog(DialogAnswer answer);
 
+// For tests: a message box, save dialog or dialog that comes with no answer
+// queued is not shown (a test would wait for it forever); `unanswered` is
+// told what it is ("message box", "save dialog", "dialog"), its title and
+// its text, and it ends as Esc ends it (no button clicked, cancelled).
+// Without one, as for users, it is shown and waited for.
+using UnansweredDialog = std::function<void(const QString& kind, const QString& title, const QString& text)>;
+void WhenUnanswered(UnansweredDialog unanswered);
+
 } // namespace kivora::toolkit
