@@ -542,12 +542,14 @@ void Window::DoEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    // Held for the posted events too: on Windows a precise timer arrives as
+    // an event posted to the dispatcher.
+    const TimersHeld timers;
     if (platformPass_.isValid() && platformPass_.nsecsElapsed() < kPlatformPassNs
         && !QWindowSystemInterface::nonUserInputEventsQueued()) {
         QCoreApplication::sendPostedEvents();
         return;
     }
-    const TimersHeld timers;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
     platformPass_.start();
 }
