@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace kivora::toolkit {
 
@@ -534,8 +533,9 @@ void Window::ReleaseExposure()
 // a system call that costs as much as counting a few thousand draws, and a
 // tally pumps every 30th record. What was posted (a paint, a queued call, the
 // result of work on another thread) is taken at every pump, as a pass takes
-// it; the pass itself runs when the window system has an event queued for the
-// window (other than the input held back) and otherwise once a millisecond.
+// it; the pass itself runs at most once a millisecond. (Qt's own check of the
+// window system's queue is private API, which would bind the package to one
+// exact Qt build.)
 void Window::DoEvents()
 {
     if (inputEnabled_) {
@@ -545,8 +545,7 @@ void Window::DoEvents()
     // Held for the posted events too: on Windows a precise timer arrives as
     // an event posted to the dispatcher.
     const TimersHeld timers;
-    if (platformPass_.isValid() && platformPass_.nsecsElapsed() < kPlatformPassNs
-        && !QWindowSystemInterface::nonUserInputEventsQueued()) {
+    if (platformPass_.isValid() && platformPass_.nsecsElapsed() < kPlatformPassNs) {
         QCoreApplication::sendPostedEvents();
         return;
     }
