@@ -31,7 +31,7 @@ QRect RectOf(const toolkit::Lightweight* control) { return control->Rect(); }
 
 // Types a draw into the six boxes through their texts and adds it.
 
-// Counts the paint events of one window and the widgets on it.
+// Counts the paint events of one widget (a window, a control) and the widgets on it.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
@@ -41,7 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            if (const auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_)
+            if (const auto* widget = qobject_cast<QWidget*>(watched);
+                widget && (widget == window_ || window_->isAncestorOf(widget)))
                 ++paints;
         return false;
     }
@@ -143,6 +144,7 @@ private slots:
     void statusLineIsSetBeforeTheCount();
     void everyPumpTakesWhatWasPosted();
     void aShortTallyPaintsTheWindowOnceAfterIt();
+    void aReturnLeavesTheTallyBoxUnpainted();
     void theFirstPaintShowsTheFirstTally();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults_data();
     void malformedSettingsShowTheVersionMessageAndKeepDefaults();
@@ -492,6 +494,35 @@ void Form1LayoutTest::aShortTallyPaintsTheWindowOnceAfterIt()
     const int before = counter.paints;
     form.LabSta->SetCaption(QStringLiteral(" painted later"));
     QTRY_VERIFY(counter.paints > before);
+}
+
+// Six numbers typed send the focus to the button, and Return adds them:
+// the tally box and its spinner, which do not change, are not painted again,
+// and no focus passes through them on its way to the first box.
+void Form1LayoutTest::aReturnLeavesTheTallyBoxUnpainted()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(100));
+    Form1& form = fixture.Start();
+    form.Text1[0]->SetFocus();
+    for (const char* number : {"10", "11", "12", "13", "14", "15"})
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(number));
+    QCOMPARE(QApplication::focusWidget(), form.Com1->Widget());
+    QCoreApplication::processEvents(); // what the typing painted
+    PaintCounter window(&form);
+    PaintCounter tallyBox(form.Text2->Widget());
+    PaintCounter spinner(form.VScroll1->Widget());
+    QList<QWidget*> focused;
+    const QMetaObject::Connection follow
+        = connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { focused << now; });
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    disconnect(follow);
+    QCOMPARE(form.List1->ListCount(), 101);
+    QTRY_VERIFY(window.paints > 0); // the window has painted the Return
+    QCOMPARE(tallyBox.paints, 0);
+    QCOMPARE(spinner.paints, 0);
+    QCOMPARE(focused, QList<QWidget*>{form.Text1[0]->Widget()});
 }
 
 // No frame of the chart before its first tally: the window is first

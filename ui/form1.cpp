@@ -315,6 +315,11 @@ void Form1::Text1_LostFocus(int index)
 void Form1::Com1_Click()
 {
     AddDraw();
+    // The emptied boxes disable the button; were it still focused, Qt would
+    // hand the focus on to the next in the tab order, the tally box, which
+    // would repaint (with its spinner) and be announced on its way.
+    if (Com1->Widget()->hasFocus())
+        Text1[0]->SetFocus();
     for (TextBox* box : Text1)
         box->SetText(QString());
     Text1[0]->SetFocus();
