@@ -1,5 +1,7 @@
 #include "ui/toolkit/controls.h"
 
+#include "ui/toolkit/box_style.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -86,6 +88,8 @@ private:
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent), WindowedControl(this)
 {
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    if (QStyle* style = BoxStyle::ForApplicationStyle())
+        setStyle(style);
     setValidator(new BoxSanitizer(this, digitsOnly_, maxLength_));
     // Qt tells only real changes: the same text assigned again raises nothing.
     connect(this, &QLineEdit::textChanged, this, [this] {
