@@ -72,6 +72,23 @@ void Surface::paintEvent(QPaintEvent* event)
     drawFrame(&painter);
 }
 
+// Its four edges filled only where the dirty region meets them. Stroked as
+// a rectangle, every edge was drawn its whole length through the region's
+// clip, though a new draw repaints a few lines of each bar.
+void Surface::PaintBorder(QPainter& painter, const QRect& area, const QColor& color) const
+{
+    const QRect edges[] = {
+        {area.left(), area.top(), area.width(), 1},
+        {area.left(), area.bottom(), area.width(), 1},
+        {area.left(), area.top() + 1, 1, area.height() - 2},
+        {area.right(), area.top() + 1, 1, area.height() - 2},
+    };
+    for (const QRect& part : painted_.intersected(area))
+        for (const QRect& edge : edges)
+            if (const QRect piece = part & edge; !piece.isEmpty())
+                painter.fillRect(piece, color);
+}
+
 // ---- Lightweight ----
 
 Lightweight::Lightweight(Surface* surface, QRect rect) : QObject(surface), surface_(surface), rect_(rect)
@@ -199,9 +216,7 @@ void Label::Paint(QPainter& painter) const
     if (backStyle_ == kOpaque)
         painter.fillRect(area, ColorOf(backColor_));
     if (borderStyle_ == kFixedSingle) {
-        painter.setPen(Qt::black);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        surface_->PaintBorder(painter, area, Qt::black);
         area.adjust(1, 1, -1, -1);
     }
     int flags = Qt::AlignTop | Qt::TextWordWrap;
@@ -264,12 +279,7 @@ void Shape::Paint(QPainter& painter) const
         painter.restore();
     }
     // A one-pixel border drawn inside the shape, as the classic shape does.
-    painter.setPen(QPen(ColorOf(borderColor_), 1));
-    painter.setBrush(Qt::NoBrush);
-    if (area.width() == 1 || area.height() == 1)
-        painter.fillRect(area, ColorOf(borderColor_));
-    else
-        painter.drawRect(area.adjusted(0, 0, -1, -1));
+    surface_->PaintBorder(painter, area, ColorOf(borderColor_));
 }
 
 // A shape whose top edge alone moves (a bar of the chart growing or

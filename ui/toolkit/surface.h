@@ -43,6 +43,8 @@ public:
     void Repaint(const QRect& area);
     // While the surface paints: the part of it being repainted.
     const QRegion& PaintedRegion() const { return painted_; }
+    // While the surface paints: a one-pixel border just inside `area`.
+    void PaintBorder(QPainter& painter, const QRect& area, const QColor& color) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
