@@ -1,13 +1,19 @@
 // A shape's and a bordered label's one-pixel border lies on the edge of
 // their rectangle, all of it and nothing more, whether the surface paints
 // them whole or through a dirty region cut into many pieces (as a new draw
-// dirties a few lines of each bar).
+// dirties a few lines of each bar). A label's caption, drawn from the
+// layout it keeps, is what QPainter::drawText draws, however the text, the
+// font or the rectangle changes between paints.
 
+#include "ui/toolkit/caption_layout.h"
 #include "ui/toolkit/surface.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+
+#include <functional>
 
 using namespace kivora::toolkit;
 
@@ -16,6 +22,8 @@ class SurfaceTest : public QObject {
 private slots:
     void borderOnTheEdge_data();
     void borderOnTheEdge();
+    void captionAsDrawTextDrawsIt_data();
+    void captionAsDrawTextDrawsIt();
 };
 
 namespace {
@@ -100,6 +108,79 @@ void SurfaceTest::borderOnTheEdge()
     for (int y = 0; y < kSurface.height(); ++y)
         for (int x = 0; x < kSurface.width(); ++x)
             QCOMPARE(inPieces.pixel(x, y), pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : kUntouched);
+}
+
+void SurfaceTest::captionAsDrawTextDrawsIt_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("painting"); // 0: plain, 1: right to left, 2: an underlined font
+
+    const int top = Qt::AlignTop | Qt::TextWordWrap;
+    const int centred = top | Qt::AlignHCenter;
+    const QString status = QStringLiteral(" 9999件中、最新 9999件を集計");
+    QTest::newRow("a count") << QStringLiteral("1353") << QSize(24, 15) << centred << 0;
+    QTest::newRow("the status line") << status << QSize(300, 16) << (top | Qt::AlignLeft) << 0;
+    QTest::newRow("three lines") << QStringLiteral("Kivora  Version 1.01\nCopyright (C) 2026\nhttps://kivora.example/")
+                                 << QSize(220, 48) << centred << 0;
+    QTest::newRow("CR LF and a tab") << QStringLiteral("one\r\ntwo\tthree") << QSize(120, 40) << top << 0;
+    QTest::newRow("wrapped, the last line cut") << status << QSize(90, 20) << (top | Qt::AlignRight) << 0;
+    QTest::newRow("wider than its box") << QStringLiteral("123456789012") << QSize(30, 15) << centred << 0;
+    QTest::newRow("no room at all") << QStringLiteral("12") << QSize(0, 0) << top << 0;
+    QTest::newRow("a mnemonic") << QStringLiteral("集計回数(&T) :") << QSize(100, 16)
+                                << (top | Qt::AlignRight | Qt::TextShowMnemonic) << 0;
+    QTest::newRow("an ampersand shown") << QStringLiteral("A & B") << QSize(100, 16) << top << 0;
+    QTest::newRow("right to left") << status << QSize(300, 16) << top << 1;
+    QTest::newRow("underlined") << status << QSize(300, 16) << top << 2;
+}
+
+void SurfaceTest::captionAsDrawTextDrawsIt()
+{
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(int, flags);
+    QFETCH(int, painting);
+
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(12);
+    font.setUnderline(painting == 2);
+    kivora::toolkit::CaptionLayout layout;
+    // Each paint differs from the one before in one respect.
+    struct Paint {
+        QPoint at;
+        QSize size;
+        int pixelSize;
+        QString text;
+    };
+    const QString longer = caption + QLatin1Char('7');
+    const Paint paints[] = {{{3, 2}, size, 12, caption},
+                            {{3, 2}, size, 12, caption},
+                            {{4, 7}, size, 12, caption},
+                            {{4, 7}, size - QSize(2, 0), 12, caption},
+                            {{4, 7}, size - QSize(2, 0), 15, caption},
+                            {{4, 7}, size - QSize(2, 0), 15, longer}};
+    for (const Paint& paint : paints) {
+        font.setPixelSize(paint.pixelSize);
+        const QRect rect(paint.at, paint.size);
+        const QString& text = paint.text;
+        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(260, 80, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(QColor(0x20, 0x40, 0xc0));
+            if (painting == 1)
+                painter.setLayoutDirection(Qt::RightToLeft);
+            draw(painter);
+            return image;
+        };
+        const QImage expected = drawn([&](QPainter& p) { p.drawText(rect, flags, text); });
+        const QImage kept = drawn([&](QPainter& p) { layout.Draw(p, rect, flags, text); });
+        QCOMPARE(kept, expected);
+        if (rect.width() > 4)
+            QVERIFY(expected != drawn([](QPainter&) {})); // something was drawn
+    }
 }
 
 QTEST_MAIN(SurfaceTest)

@@ -227,7 +227,7 @@ void Label::Paint(QPainter& painter) const
     shown.remove(QLatin1Char('\r'));
     painter.setFont(font_);
     painter.setPen(ColorOf(foreColor_));
-    painter.drawText(area, flags, shown);
+    layout_.Draw(painter, area, flags, shown);
 }
 
 // ---- Shape ----

@@ -7,6 +7,8 @@
 // lightweight controls painted on it, as a widget owns its child widgets:
 // every control belongs to its container and goes with it.
 
+#include "ui/toolkit/caption_layout.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -126,6 +128,7 @@ private:
     int borderStyle_ = kBorderNone;
     bool autoSize_ = false;
     bool useMnemonic_ = true;
+    mutable CaptionLayout layout_;
 };
 
 class Shape : public Lightweight {
