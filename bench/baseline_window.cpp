@@ -5,8 +5,9 @@
 // event loop would wait once the window is exposed (widgets paint an expose
 // at once), after a sync with the window system, printing that moment.
 // Built with KIVORA_BENCH_LABEL it is the floor of the on-screen Return
-// instead: a line edit whose Return changes a label (label_window.h), placed
-// at the x and y given and left running until it is ended.
+// instead: a line edit whose Return changes a label and empties the edit
+// (label_window.h), placed at the x and y given and left running until it
+// is ended.
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -78,8 +79,12 @@ int main(int argc, char** argv)
     edit->setGeometry(kLabelWindowEdit);
     auto* label = new QLabel(QStringLiteral("0"), &window);
     label->setGeometry(kLabelWindowLabel);
-    QObject::connect(edit, &QLineEdit::returnPressed, label,
-                     [label] { label->setText(QString::number(label->text().toInt() + 1)); });
+    // As the program's Return empties the number boxes, this one empties the
+    // edit: after digits typed, both the edit and the label are repainted.
+    QObject::connect(edit, &QLineEdit::returnPressed, label, [edit, label] {
+        label->setText(QString::number(label->text().toInt() + 1));
+        edit->clear();
+    });
     if (argc >= 3)
         window.move(std::atoi(argv[1]), std::atoi(argv[2]));
     window.show();

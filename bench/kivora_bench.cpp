@@ -393,15 +393,18 @@ private:
         for (const auto& [windowManager, f] : screen_) {
             const std::string where = windowManager ? "Xvfb + openbox" : "Xvfb";
             const std::string onScreen = " on the screen (XTEST key to X DAMAGE), " + where + ", " + d + " draws";
+            const std::string floor = "a line edit emptied and a label changed on Return, on the screen";
             const std::string label = "a label changed on Return, on the screen";
             const std::string returned = "Return after six numbers to chart drawn" + onScreen;
             const std::string stepped = "Spinner key to chart drawn (N − 1 to N)" + onScreen;
             rows.push_back({returned + ", N = 9,999", &f.returnAll, "N = 15", &f.return15, "ms"});
-            rows.push_back({returned + ", N = 9,999", &f.returnAll, label, &f.label, "ms"});
-            rows.push_back({returned + ", N = 15", &f.return15, label, &f.label, "ms"});
+            rows.push_back({returned + ", N = 9,999", &f.returnAll, floor, &f.editAndLabel, "ms"});
+            rows.push_back({returned + ", N = 15", &f.return15, floor, &f.editAndLabel, "ms"});
             rows.push_back({stepped + ", N = 9,999", &f.stepAll, "N = 15", &f.step15, "ms"});
-            rows.push_back({stepped + ", N = 9,999", &f.stepAll, label, &f.label, "ms"});
-            rows.push_back({stepped + ", N = 15", &f.step15, label, &f.label, "ms"});
+            rows.push_back({stepped + ", N = 9,999", &f.stepAll, floor, &f.editAndLabel, "ms"});
+            rows.push_back({stepped + ", N = 15", &f.step15, floor, &f.editAndLabel, "ms"});
+            rows.push_back({"The floor: " + floor + " (two digits typed first), " + where, &f.editAndLabel,
+                            "the label alone (its edit empty)", &f.label, "ms"});
         }
         for (const auto& [n, program] : sized_) {
             const std::string size = std::to_string(n);

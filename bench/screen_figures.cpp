@@ -313,9 +313,10 @@ public:
         }
         // One untimed run of each first: the first key of a process pays for what it loads.
         for (int r = 0; r <= setup_.runs; ++r) {
-            Samples* into[] = {&figures_->return15, &figures_->returnAll, &figures_->label, &figures_->step15,
-                               &figures_->stepAll};
-            const double ms[] = {TimeReturn(at15_), TimeReturn(atAll_), TimeLabel(), TimeStep(at15_), TimeStep(atAll_)};
+            Samples* into[] = {&figures_->return15,     &figures_->returnAll, &figures_->label,
+                               &figures_->editAndLabel, &figures_->step15,    &figures_->stepAll};
+            const double ms[] = {TimeReturn(at15_), TimeReturn(atAll_), TimeLabel(""),
+                                 TimeLabel("12"),   TimeStep(at15_),    TimeStep(atAll_)};
             if (!error_.empty()) {
                 *error = error_;
                 return false;
@@ -434,19 +435,28 @@ private:
         return Settled(p, "Shift+Tab and Return") ? ms : NAN;
     }
 
-    double TimeLabel()
+    // Return in the floor's line edit after `typed` until the label is drawn.
+    double TimeLabel(const std::string& typed)
     {
         if (!error_.empty())
             return NAN;
         screen_.Focus(label_.window);
         if (!Settled(label_, "the focus came"))
             return NAN;
+        if (!typed.empty()) {
+            screen_.Type(typed);
+            if (!Settled(label_, "typing"))
+                return NAN;
+        }
+        const QByteArray edit = screen_.Pixels(label_.window, kLabelWindowEdit);
         const QByteArray before = screen_.Pixels(label_.window, kLabelWindowLabel);
         const double ms = screen_.PressUntilDrawn(kReturn, label_.window, kLabelWindowLabel);
         if (!Settled(label_, "the Return"))
             return NAN;
         if (screen_.Pixels(label_.window, kLabelWindowLabel) == before)
             Failed("the floor's label did not change on Return");
+        if (!typed.empty() && screen_.Pixels(label_.window, kLabelWindowEdit) == edit)
+            Failed("the floor's Return did not empty its line edit");
         return ms;
     }
 

@@ -23,7 +23,10 @@ struct ScreenFigures {
     Samples return15, returnAll;
     // the spinner's key that steps N back up to 15 (to 9,999) after a step down
     Samples step15, stepAll;
-    Samples label; // Return in the floor's line edit, until its label is drawn
+    Samples label; // Return in the floor's empty line edit, until its label is drawn
+    // the same after two digits typed into the edit, which the Return empties:
+    // a line edit and a label repainted, the floor of both keys above
+    Samples editAndLabel;
 };
 
 struct ScreenSetup {
