@@ -83,10 +83,18 @@ void Surface::PaintBorder(QPainter& painter, const QRect& area, const QColor& co
         {area.left(), area.top() + 1, 1, area.height() - 2},
         {area.right(), area.top() + 1, 1, area.height() - 2},
     };
-    for (const QRect& part : painted_.intersected(area))
+    // The region's own rectangles, not its intersection with the shape,
+    // which rebuilds a region of a hundred rectangles for every shape. They
+    // come in bands from the top down.
+    for (const QRect& part : painted_) {
+        if (part.top() > area.bottom())
+            break;
+        if (part.bottom() < area.top() || part.right() < area.left() || part.left() > area.right())
+            continue;
         for (const QRect& edge : edges)
             if (const QRect piece = part & edge; !piece.isEmpty())
                 painter.fillRect(piece, color);
+    }
 }
 
 // ---- Lightweight ----
