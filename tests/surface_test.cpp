@@ -22,13 +22,14 @@ class SurfaceTest : public QObject {
 private slots:
     void borderOnTheEdge_data();
     void borderOnTheEdge();
+    void hatchIsQtsPattern();
     void captionAsDrawTextDrawsIt_data();
     void captionAsDrawTextDrawsIt();
 };
 
 namespace {
 
-constexpr QSize kSurface(40, 40);
+constexpr QSize kSurface(150, 40);
 constexpr QRgb kUntouched = qRgb(255, 0, 255);
 constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000; // the classic colour values: blue, green, red
 
@@ -108,6 +109,36 @@ void SurfaceTest::borderOnTheEdge()
     for (int y = 0; y < kSurface.height(); ++y)
         for (int x = 0; x < kSurface.width(); ++x)
             QCOMPARE(inPieces.pixel(x, y), pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : kUntouched);
+}
+
+// The hatched shape (the chart's panel), whole and in pieces, against Qt's
+// own pattern brush filled over the same background.
+void SurfaceTest::hatchIsQtsPattern()
+{
+    Surface surface;
+    surface.resize(kSurface);
+    const QRect rect(3, 5, 140, 31);
+    auto* shape = new Shape(&surface, rect);
+    shape->SetBackStyle(kOpaque);
+    shape->SetBackColor(kRed);
+    shape->SetBorderColor(kBlue);
+    shape->SetFillColor(0x00C000);
+    shape->SetFillStyle(kUpwardDiagonal);
+
+    QImage expected = Painted(surface, QRect(QPoint(), kSurface));
+    {
+        QPainter painter(&expected);
+        const QRect inside = rect.adjusted(1, 1, -1, -1);
+        painter.fillRect(inside, Qt::red);
+        painter.setBrushOrigin(0, 0);
+        painter.fillRect(inside, QBrush(QColor(0, 0xC0, 0), Qt::BDiagPattern));
+    }
+    QCOMPARE(Painted(surface, QRect(QPoint(), kSurface)), expected);
+    const QRegion pieces = Checkerboard();
+    const QImage inPieces = Painted(surface, pieces);
+    for (int y = 0; y < kSurface.height(); ++y)
+        for (int x = 0; x < kSurface.width(); ++x)
+            QCOMPARE(inPieces.pixel(x, y), pieces.contains(QPoint(x, y)) ? expected.pixel(x, y) : kUntouched);
 }
 
 void SurfaceTest::captionAsDrawTextDrawsIt_data()

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -83,18 +84,11 @@ void Surface::PaintBorder(QPainter& painter, const QRect& area, const QColor& co
         {area.left(), area.top() + 1, 1, area.height() - 2},
         {area.right(), area.top() + 1, 1, area.height() - 2},
     };
-    // The region's own rectangles, not its intersection with the shape,
-    // which rebuilds a region of a hundred rectangles for every shape. They
-    // come in bands from the top down.
-    for (const QRect& part : painted_) {
-        if (part.top() > area.bottom())
-            break;
-        if (part.bottom() < area.top() || part.right() < area.left() || part.left() > area.right())
-            continue;
+    ForEachPainted(area, [&](const QRect& part) {
         for (const QRect& edge : edges)
             if (const QRect piece = part & edge; !piece.isEmpty())
                 painter.fillRect(piece, color);
-    }
+    });
 }
 
 // ---- Lightweight ----
@@ -263,6 +257,35 @@ void Shape::SetFillColor(std::uint32_t color) { fillColor_ = color; Changed(); }
 void Shape::SetFillStyle(int style) { fillStyle_ = style; Changed(); }
 // clang-format on
 
+namespace {
+
+// The hatch as Qt draws its pattern brush, painted once into a tile of whole
+// periods of the pattern. A tile in the screen's own pixel format is blended
+// a run at a time; the pattern's one-bit image is converted pixel by pixel.
+// At other scales Qt keeps the pattern in device pixels and scales a tile,
+// so the pattern itself is used there.
+QBrush Hatch(const QColor& color, const QPainter& painter)
+{
+    const QBrush pattern(color, Qt::BDiagPattern);
+    if (!color.isValid() || color.alpha() != 255 || painter.device()->devicePixelRatio() != 1
+        || !painter.transform().isIdentity())
+        return pattern;
+    static QColor tiled;
+    static QBrush tile;
+    if (color != tiled || tile.style() != Qt::TexturePattern) {
+        QImage image(64, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter onTile(&image);
+        onTile.fillRect(image.rect(), pattern);
+        onTile.end();
+        tile = QBrush(image);
+        tiled = color;
+    }
+    return tile;
+}
+
+} // namespace
+
 void Shape::Paint(QPainter& painter) const
 {
     const QRect area = Rect();
@@ -271,19 +294,19 @@ void Shape::Paint(QPainter& painter) const
     if (backStyle_ == kOpaque)
         painter.fillRect(area, ColorOf(backColor_));
     if (fillStyle_ == kUpwardDiagonal) {
-        // Qt's raster engine splits a pattern fill of many lines, or one cut
-        // into pieces by the dirty region, across its pooled threads, and
-        // waiting for them costs more than the fill itself. Filled one
-        // rectangle of the dirty region at a time, in bands of fewer lines
-        // than it splits, the fill stays on this thread, pixel for pixel the same.
+        // Qt's raster engine splits a pattern fill of many lines across its
+        // pooled threads, and waiting for them costs more than the fill
+        // itself: in bands of fewer lines than it splits, the fill stays on
+        // this thread, pixel for pixel the same.
         constexpr int kBandLines = 64;
-        const QBrush hatch(ColorOf(fillColor_), Qt::BDiagPattern);
         painter.save();
         painter.setBrushOrigin(0, 0);
-        for (const QRect& part : surface_->PaintedRegion() & area)
+        const QBrush hatch = Hatch(ColorOf(fillColor_), painter);
+        surface_->ForEachPainted(area, [&](const QRect& part) {
             for (int top = part.top(); top <= part.bottom(); top += kBandLines)
                 painter.fillRect(QRect(part.left(), top, part.width(), std::min(kBandLines, part.bottom() - top + 1)),
                                  hatch);
+        });
         painter.restore();
     }
     // A one-pixel border drawn inside the shape, as the classic shape does.

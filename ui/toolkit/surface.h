@@ -43,10 +43,22 @@ public:
     void Detach(Lightweight* control);
     void BringToFront(Lightweight* control);
     void Repaint(const QRect& area);
-    // While the surface paints: the part of it being repainted.
-    const QRegion& PaintedRegion() const { return painted_; }
     // While the surface paints: a one-pixel border just inside `area`.
     void PaintBorder(QPainter& painter, const QRect& area, const QColor& color) const;
+    // While the surface paints: each rectangle of the part being repainted
+    // within `area`. The region's own rectangles are walked, in their bands
+    // from the top down, rather than a region of a hundred rectangles
+    // rebuilt for every control.
+    template <class Paint>
+    void ForEachPainted(const QRect& area, Paint&& paint) const
+    {
+        for (const QRect& part : painted_) {
+            if (part.top() > area.bottom())
+                break;
+            if (part.bottom() >= area.top() && part.right() >= area.left() && part.left() <= area.right())
+                paint(part.intersected(area));
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
