@@ -3,6 +3,7 @@
 // following the undo stack.
 
 #include "form_fixture.h"
+#include "painted_area.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -77,6 +78,7 @@ private slots:
     void aLineThatIsNoDrawBecomesOne();
     void theDialogIsNamedInJapanese();
     void undoAndRedoEveryEdit();
+    void aDrawAddedRepaintsOnlyTheRowsItChanged();
     void undoBackToTheFileAsksNothingAtClose_data();
     void undoBackToTheFileAsksNothingAtClose();
     void insideABoxTheKeysAreTheBoxs();
@@ -91,15 +93,30 @@ void Form1EditTest::correctionThroughTheDialog_data()
     QTest::addColumn<QString>("record");    // the record afterwards
 
     // Box 0 opens with its number selected: typing replaces it.
-    QTest::newRow("one number, sorted in") << false << 0 << "44" "4\r" "\r" << "04 09 17 23 38 41"
+    QTest::newRow("one number, sorted in") << false << 0
+                                           << "44"
+                                              "4\r"
+                                              "\r"
+                                           << "04 09 17 23 38 41"
                                            << "0001 04 09 17 23 38 41";
     // A number held by another box is refused, as in the window's row.
-    QTest::newRow("repeat refused") << true << 1 << "12" "43" "\r" << "43 05 12 19 22 30" << "0002 05 12 19 22 30 43";
+    QTest::newRow("repeat refused") << true << 1
+                                    << "12"
+                                       "43"
+                                       "\r"
+                                    << "43 05 12 19 22 30"
+                                    << "0002 05 12 19 22 30 43";
     // One digit then Enter formats; the Enter that completes the row takes nothing yet.
-    QTest::newRow("one digit, Enter") << true << 2 << "\b\b8\r\r" << "08 07 11 20 33 40" << "0003 07 08 11 20 33 40";
-    QTest::newRow("Esc keeps the record") << false << 2 << "10\x1b" << "10 07 11 20 33 40" << "0003 02 07 11 20 33 40";
+    QTest::newRow("one digit, Enter") << true << 2 << "\b\b8\r\r"
+                                      << "08 07 11 20 33 40"
+                                      << "0003 07 08 11 20 33 40";
+    QTest::newRow("Esc keeps the record") << false << 2 << "10\x1b"
+                                          << "10 07 11 20 33 40"
+                                          << "0003 02 07 11 20 33 40";
     // OK with the same numbers is no edit.
-    QTest::newRow("unchanged") << true << 0 << "\r" << "05 09 17 23 38 41" << "0001 05 09 17 23 38 41";
+    QTest::newRow("unchanged") << true << 0 << "\r"
+                               << "05 09 17 23 38 41"
+                               << "0001 05 09 17 23 38 41";
 }
 
 void Form1EditTest::correctionThroughTheDialog()
@@ -158,7 +175,13 @@ void Form1EditTest::aLineThatIsNoDrawBecomesOne()
         WaitUntilActive(dialog);
         prompt = dialog.findChild<QLabel*>(QStringLiteral("Prompt"))->text();
         boxes = BoxTexts(dialog);
-        TypeInto(dialog, QStringLiteral("43" "01" "05" "12" "19" "22"));
+        TypeInto(dialog,
+                 QStringLiteral("43"
+                                "01"
+                                "05"
+                                "12"
+                                "19"
+                                "22"));
         QVERIFY(QApplication::focusWidget() == dialog.findChild<QPushButton*>(QStringLiteral("OK")));
         TypeInto(dialog, QStringLiteral("\r"));
     });
@@ -196,8 +219,9 @@ void Form1EditTest::theDialogIsNamedInJapanese()
         dialog.findChild<QPushButton*>(QStringLiteral("Cancel"))->click();
     });
     QTest::keyClick(form.List1->Widget(), Qt::Key_F2);
-    QCOMPARE(names, QStringList({"抽選結果の訂正", "抽選結果の訂正", "1番目の数字", "2番目の数字", "3番目の数字",
-                                 "4番目の数字", "5番目の数字", "6番目の数字", "OK", "キャンセル"}));
+    QCOMPARE(names,
+             QStringList({"抽選結果の訂正", "抽選結果の訂正", "1番目の数字", "2番目の数字", "3番目の数字",
+                          "4番目の数字", "5番目の数字", "6番目の数字", "OK", "キャンセル"}));
     QVERIFY(!form.Modified());
     // Cancelled, the window is as it was, pixel for pixel, once it is active again.
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
@@ -205,6 +229,42 @@ void Form1EditTest::theDialogIsNamedInJapanese()
 }
 
 // Add, delete, correction and import, each one step back and forth.
+// A draw added repaints, of the history, the new row and the one that loses
+// the selection (the rows between scroll as pixels), and its undo the row
+// uncovered and the one selected again; each time the list then shows what a
+// repaint of all of it shows.
+void Form1EditTest::aDrawAddedRepaintsOnlyTheRowsItChanged()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(30));
+    Form1& form = fixture.Start();
+    const QStringList before = Items(form);
+    QWidget* rows = form.List1->Widget()->viewport();
+    const QRect row(0, 0, rows->width(), 15);
+    PaintedArea area(rows);
+    const auto repaintedOnly = [&](const std::function<void()>& edit, const QRegion& painted) {
+        QTest::qWait(20); // nothing left to paint
+        area.Clear();
+        edit();
+        QTRY_VERIFY(!area.region.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(area.region, painted);
+        const QImage shown = OnScreen(rows);
+        area.Clear();
+        rows->update();
+        QTRY_COMPARE(area.region, QRegion(rows->rect()));
+        QCOMPARE(OnScreen(rows), shown);
+    };
+
+    repaintedOnly([&] { AddDraw(form); }, QRegion(row.translated(0, 45)) + row.translated(0, 60));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(form.List1->ListCount(), 31);
+    form.List1->SetFocus();
+    repaintedOnly([&] { Undo(form); }, QRegion(row) + row.translated(0, 60));
+    QCOMPARE(Items(form), before);
+}
+
 void Form1EditTest::undoAndRedoEveryEdit()
 {
     FormFixture fixture;
@@ -234,8 +294,9 @@ void Form1EditTest::undoAndRedoEveryEdit()
     form.PasteDraws();
     QTRY_VERIFY(!form.Importing()); // read off the event loop, then asked
     step();
-    QCOMPARE(states.back(), QStringList({"0001 02 09 17 23 38 41", "0002 01 12 19 22 30 43", "0003 03 04 05 06 07 08",
-                                         "0004 10 20 30 40 41 42"}));
+    QCOMPARE(states.back(),
+             QStringList({"0001 02 09 17 23 38 41", "0002 01 12 19 22 30 43", "0003 03 04 05 06 07 08",
+                          "0004 10 20 30 40 41 42"}));
     QCOMPARE(form.HistoryEdits().count(), 4);
 
     form.List1->SetFocus();

@@ -3,6 +3,7 @@
 // rectangles, the scroll range, keys, the wheel, removal and painting, on
 // short lists and on a million rows.
 
+#include "painted_area.h"
 #include "ui/toolkit/controls.h"
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using kivora::testing::PaintedArea;
 using kivora::toolkit::ListBox;
 
 namespace {
@@ -69,12 +71,20 @@ void Wheel(QWidget* widget, int notches)
 // What the screen shows of a list's rows (not of its scroll bar).
 QImage RowsOnScreen(QListView* view)
 {
-    QWidget* rows = view->viewport();
-    const QPoint at = rows->mapTo(rows->window(), QPoint(0, 0));
-    return rows->screen()->grabWindow(rows->window()->winId(), at.x(), at.y(), rows->width(), rows->height()).toImage();
+    return kivora::testing::OnScreen(view->viewport());
 }
 
+// Edits of the rows, as the window's history makes them.
+enum class Edit {
+    Return,           // a draw added, then selected and shown
+    UndoReturn,       // the newest taken away, the one before it selected
+    RemoveShownRow,   // the row second from the top of those shown taken away
+    AppendOutOfSight, // a row added while the top of the list is shown
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class ListBoxTest : public QObject {
     Q_OBJECT
@@ -91,6 +101,8 @@ private slots:
     void removeRow_data();
     void removeRow();
     void paintedRowsFollowTheScroll();
+    void editRepaintsWhatChanged_data();
+    void editRepaintsWhatChanged();
     void placesHoldBeforeTheEventLoopRuns();
     void longRowShowsItsStart_data();
     void longRowShowsItsStart();
@@ -188,9 +200,9 @@ void ListBoxTest::keys_data()
     QTest::newRow("Up from the end") << kMillion << last << QList<int>{Qt::Key_Up} << last - 1 << end;
     QTest::newRow("Home from the end") << kMillion << last << QList<int>{Qt::Key_Home} << 0 << 0;
     QTest::newRow("PageDown from the top") << kMillion << 0 << QList<int>{Qt::Key_PageDown} << 4 << 0;
-    QTest::newRow("PageDown twice from the top") << kMillion << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 8 << 4;
-    QTest::newRow("Down past the rows shown")
-        << kMillion << 0 << QList<int>(5, Qt::Key_Down) << 5 << 1;
+    QTest::newRow("PageDown twice from the top")
+        << kMillion << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 8 << 4;
+    QTest::newRow("Down past the rows shown") << kMillion << 0 << QList<int>(5, Qt::Key_Down) << 5 << 1;
     QTest::newRow("PageUp at the top") << kMillion << 0 << QList<int>{Qt::Key_PageUp} << 0 << 0;
     QTest::newRow("Up at the top") << kMillion << 0 << QList<int>{Qt::Key_Up} << 0 << 0;
     QTest::newRow("six rows: PageDown twice") << 6 << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 5 << 1;
@@ -251,10 +263,10 @@ void ListBoxTest::removeRow_data()
     QTest::addColumn<int>("selectedAfter");
     QTest::addColumn<QRect>("lastRow");
 
-    QTest::newRow("a million: the last row") << kMillion << kMillion - 1 << kMillion - 6 << kMillion - 2
-                                             << QRect(0, 60, 188, 15);
-    QTest::newRow("a million: the top row") << kMillion << kMillion - 5 << kMillion - 6 << kMillion - 5
-                                            << QRect(0, 60, 188, 15);
+    QTest::newRow("a million: the last row")
+        << kMillion << kMillion - 1 << kMillion - 6 << kMillion - 2 << QRect(0, 60, 188, 15);
+    QTest::newRow("a million: the top row")
+        << kMillion << kMillion - 5 << kMillion - 6 << kMillion - 5 << QRect(0, 60, 188, 15);
     QTest::newRow("six: the bar goes") << 6 << 5 << 0 << 4 << QRect(0, 60, 202, 15);
     QTest::newRow("the only row, the top row") << 1 << 0 << 0 << -1 << QRect();
 }
@@ -308,6 +320,63 @@ void ListBoxTest::paintedRowsFollowTheScroll()
     }
 }
 
+void ListBoxTest::editRepaintsWhatChanged_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QRegion>("painted"); // of the rows' area, 188 x 75 with the bar
+
+    const QRect row(0, 0, 188, 15);
+    QTest::newRow("Return: the pixels scroll; the new row and the one deselected")
+        << 9999 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60)));
+    QTest::newRow("its undo: scrolled back; the row uncovered and the one selected")
+        << 10000 << Edit::UndoReturn << (QRegion(row) + row.translated(0, 60));
+    QTest::newRow("a row shown taken away: the rows below it, and the one uncovered")
+        << 9999 << Edit::RemoveShownRow << (QRegion(row) + QRect(0, 30, 188, 45));
+    QTest::newRow("a row added out of sight: nothing") << 9999 << Edit::AppendOutOfSight << QRegion();
+    QTest::newRow("the first row: itself") << 0 << Edit::Return << QRegion(0, 0, 202, 15);
+    QTest::newRow("five rows that fit, one more: the bar comes, all of it")
+        << 5 << Edit::Return << QRegion(0, 0, 188, 75);
+    QTest::newRow("six rows, the newest taken away: the bar goes, all of it")
+        << 6 << Edit::UndoReturn << QRegion(0, 0, 202, 75);
+}
+
+// An edit repaints only the rows whose pixels it changed (a scroll moves
+// the rest), and the list then shows what a repaint of all of it shows.
+void ListBoxTest::editRepaintsWhatChanged()
+{
+    QFETCH(int, rows);
+    QFETCH(Edit, edit);
+    QFETCH(QRegion, painted);
+    Shown list(rows);
+    if (edit == Edit::AppendOutOfSight)
+        list.Bar()->setValue(0);
+    QTest::qWait(20); // nothing left to paint
+    PaintedArea area(list.View()->viewport());
+
+    const int count = list.box->ListCount();
+    switch (edit) {
+    case Edit::Return:
+        list.box->AddSourceItems(1);
+        list.box->SetListIndex(count);
+        break;
+    case Edit::UndoReturn:
+        list.box->RemoveItem(count - 1);
+        list.box->SetListIndex(count - 2);
+        break;
+    case Edit::RemoveShownRow: list.box->RemoveItem(list.Top() + 1); break;
+    case Edit::AppendOutOfSight: list.box->AddSourceItems(1); break;
+    }
+    QTest::qWait(20);
+    QCOMPARE(area.region, painted);
+
+    const QImage shown = RowsOnScreen(list.View());
+    area.Clear();
+    list.View()->viewport()->update();
+    QTRY_COMPARE(area.region, QRegion(list.View()->viewport()->rect()));
+    QCOMPARE(RowsOnScreen(list.View()), shown);
+}
+
 void ListBoxTest::placesHoldBeforeTheEventLoopRuns()
 {
     // As the window loads its history: rows added and the newest selected,
@@ -330,8 +399,8 @@ void ListBoxTest::longRowShowsItsStart_data()
     QTest::addColumn<int>("length");
 
     QTest::newRow("a screen's width") << 1000;
-    QTest::newRow("16 MiB")           << 16 * 1024 * 1024;
-    QTest::newRow("200 MiB")          << 200 * 1024 * 1024;
+    QTest::newRow("16 MiB") << 16 * 1024 * 1024;
+    QTest::newRow("200 MiB") << 200 * 1024 * 1024;
 }
 
 // A history line far longer than its row (a hand-edited or damaged file) is
