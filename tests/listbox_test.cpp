@@ -325,34 +325,40 @@ void ListBoxTest::editRepaintsWhatChanged_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<QRegion>("painted"); // of the rows' area, 188 x 75 with the bar
+    QTest::addColumn<bool>("barPainted");
 
     const QRect row(0, 0, 188, 15);
     QTest::newRow("Return: the pixels scroll; the new row and the one deselected")
-        << 9999 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60)));
+        << 9999 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60))) << false;
     QTest::newRow("its undo: scrolled back; the row uncovered and the one selected")
-        << 10000 << Edit::UndoReturn << (QRegion(row) + row.translated(0, 60));
+        << 10000 << Edit::UndoReturn << (QRegion(row) + row.translated(0, 60)) << false;
     QTest::newRow("a row shown taken away: the rows below it, and the one uncovered")
-        << 9999 << Edit::RemoveShownRow << (QRegion(row) + QRect(0, 30, 188, 45));
-    QTest::newRow("a row added out of sight: nothing") << 9999 << Edit::AppendOutOfSight << QRegion();
-    QTest::newRow("the first row: itself") << 0 << Edit::Return << QRegion(0, 0, 202, 15);
+        << 9999 << Edit::RemoveShownRow << (QRegion(row) + QRect(0, 30, 188, 45)) << false;
+    QTest::newRow("a row added out of sight: nothing") << 9999 << Edit::AppendOutOfSight << QRegion() << false;
+    QTest::newRow("seven rows, one more: the handle shrinks")
+        << 7 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60))) << true;
+    QTest::newRow("the first row: itself") << 0 << Edit::Return << QRegion(0, 0, 202, 15) << false;
     QTest::newRow("five rows that fit, one more: the bar comes, all of it")
-        << 5 << Edit::Return << QRegion(0, 0, 188, 75);
+        << 5 << Edit::Return << QRegion(0, 0, 188, 75) << true;
     QTest::newRow("six rows, the newest taken away: the bar goes, all of it")
-        << 6 << Edit::UndoReturn << QRegion(0, 0, 202, 75);
+        << 6 << Edit::UndoReturn << QRegion(0, 0, 202, 75) << false;
 }
 
 // An edit repaints only the rows whose pixels it changed (a scroll moves
-// the rest), and the list then shows what a repaint of all of it shows.
+// the rest), and the scroll bar only when its handle moved; the list then
+// shows what a repaint of all of it shows.
 void ListBoxTest::editRepaintsWhatChanged()
 {
     QFETCH(int, rows);
     QFETCH(Edit, edit);
     QFETCH(QRegion, painted);
+    QFETCH(bool, barPainted);
     Shown list(rows);
     if (edit == Edit::AppendOutOfSight)
         list.Bar()->setValue(0);
     QTest::qWait(20); // nothing left to paint
     PaintedArea area(list.View()->viewport());
+    PaintedArea barArea(list.Bar());
 
     const int count = list.box->ListCount();
     switch (edit) {
@@ -369,12 +375,20 @@ void ListBoxTest::editRepaintsWhatChanged()
     }
     QTest::qWait(20);
     QCOMPARE(area.region, painted);
+    QCOMPARE(!barArea.region.isEmpty(), barPainted);
 
     const QImage shown = RowsOnScreen(list.View());
+    const QImage barShown = kivora::testing::OnScreen(list.Bar());
     area.Clear();
+    barArea.Clear();
     list.View()->viewport()->update();
+    list.Bar()->update();
     QTRY_COMPARE(area.region, QRegion(list.View()->viewport()->rect()));
     QCOMPARE(RowsOnScreen(list.View()), shown);
+    if (list.Bar()->isVisible()) {
+        QTRY_COMPARE(barArea.region, QRegion(list.Bar()->rect()));
+        QCOMPARE(kivora::testing::OnScreen(list.Bar()), barShown);
+    }
 }
 
 void ListBoxTest::placesHoldBeforeTheEventLoopRuns()

@@ -1,21 +1,99 @@
 #include "ui/toolkit/fixed_row_view.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStylePainter>
 #include <QTimerEvent>
 #include <QVarLengthArray>
 
 namespace kivora::toolkit {
 
+namespace {
+
+// A scroll bar that repaints when a change of its range or value changes
+// what it shows, not at every change: a row added to a long list and
+// scrolled to leaves its handle at the bottom, pixel for pixel. What it
+// shows is taken as the styles draw it: the handle's place and the two ends
+// reached. The look is compared once the changes of one edit are done
+// (a posted call, handled before the window's repaint), as the range and
+// the value change one after the other and pass through other looks.
+class RowScrollBar : public QScrollBar {
+public:
+    RowScrollBar() : QScrollBar(Qt::Vertical) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange || !painted_) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (checkPosted_)
+            return;
+        checkPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                checkPosted_ = false;
+                if (!painted_ || Look() != *painted_)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Part of the bar painted in a new look: the rest follows.
+        const Shown now = Look();
+        if (painted_ != now && !(QRegion(rect()) - event->region()).isEmpty())
+            update();
+        painted_ = now;
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Shown {
+        QRect rect;
+        QRect handle;
+        QStyle::State state;
+        Qt::LayoutDirection direction;
+        bool upsideDown;
+        bool atMinimum;
+        bool atMaximum;
+        bool noRange;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown Look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        return {option.rect,
+                handle,
+                option.state,
+                option.direction,
+                option.upsideDown,
+                option.sliderValue == option.minimum,
+                option.sliderValue == option.maximum,
+                option.minimum == option.maximum};
+    }
+
+    std::optional<Shown> painted_; // none before the first paint
+    bool checkPosted_ = false;
+};
+
+} // namespace
+
 FixedRowView::FixedRowView(QWidget* parent) : QListView(parent)
 {
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new RowScrollBar);
 }
 
 int FixedRowView::RowCount() const
