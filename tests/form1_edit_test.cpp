@@ -93,30 +93,15 @@ void Form1EditTest::correctionThroughTheDialog_data()
     QTest::addColumn<QString>("record");    // the record afterwards
 
     // Box 0 opens with its number selected: typing replaces it.
-    QTest::newRow("one number, sorted in") << false << 0
-                                           << "44"
-                                              "4\r"
-                                              "\r"
-                                           << "04 09 17 23 38 41"
+    QTest::newRow("one number, sorted in") << false << 0 << "44" "4\r" "\r" << "04 09 17 23 38 41"
                                            << "0001 04 09 17 23 38 41";
     // A number held by another box is refused, as in the window's row.
-    QTest::newRow("repeat refused") << true << 1
-                                    << "12"
-                                       "43"
-                                       "\r"
-                                    << "43 05 12 19 22 30"
-                                    << "0002 05 12 19 22 30 43";
+    QTest::newRow("repeat refused") << true << 1 << "12" "43" "\r" << "43 05 12 19 22 30" << "0002 05 12 19 22 30 43";
     // One digit then Enter formats; the Enter that completes the row takes nothing yet.
-    QTest::newRow("one digit, Enter") << true << 2 << "\b\b8\r\r"
-                                      << "08 07 11 20 33 40"
-                                      << "0003 07 08 11 20 33 40";
-    QTest::newRow("Esc keeps the record") << false << 2 << "10\x1b"
-                                          << "10 07 11 20 33 40"
-                                          << "0003 02 07 11 20 33 40";
+    QTest::newRow("one digit, Enter") << true << 2 << "\b\b8\r\r" << "08 07 11 20 33 40" << "0003 07 08 11 20 33 40";
+    QTest::newRow("Esc keeps the record") << false << 2 << "10\x1b" << "10 07 11 20 33 40" << "0003 02 07 11 20 33 40";
     // OK with the same numbers is no edit.
-    QTest::newRow("unchanged") << true << 0 << "\r"
-                               << "05 09 17 23 38 41"
-                               << "0001 05 09 17 23 38 41";
+    QTest::newRow("unchanged") << true << 0 << "\r" << "05 09 17 23 38 41" << "0001 05 09 17 23 38 41";
 }
 
 void Form1EditTest::correctionThroughTheDialog()
@@ -175,13 +160,7 @@ void Form1EditTest::aLineThatIsNoDrawBecomesOne()
         WaitUntilActive(dialog);
         prompt = dialog.findChild<QLabel*>(QStringLiteral("Prompt"))->text();
         boxes = BoxTexts(dialog);
-        TypeInto(dialog,
-                 QStringLiteral("43"
-                                "01"
-                                "05"
-                                "12"
-                                "19"
-                                "22"));
+        TypeInto(dialog, QStringLiteral("43" "01" "05" "12" "19" "22"));
         QVERIFY(QApplication::focusWidget() == dialog.findChild<QPushButton*>(QStringLiteral("OK")));
         TypeInto(dialog, QStringLiteral("\r"));
     });
@@ -219,9 +198,8 @@ void Form1EditTest::theDialogIsNamedInJapanese()
         dialog.findChild<QPushButton*>(QStringLiteral("Cancel"))->click();
     });
     QTest::keyClick(form.List1->Widget(), Qt::Key_F2);
-    QCOMPARE(names,
-             QStringList({"抽選結果の訂正", "抽選結果の訂正", "1番目の数字", "2番目の数字", "3番目の数字",
-                          "4番目の数字", "5番目の数字", "6番目の数字", "OK", "キャンセル"}));
+    QCOMPARE(names, QStringList({"抽選結果の訂正", "抽選結果の訂正", "1番目の数字", "2番目の数字", "3番目の数字",
+                                 "4番目の数字", "5番目の数字", "6番目の数字", "OK", "キャンセル"}));
     QVERIFY(!form.Modified());
     // Cancelled, the window is as it was, pixel for pixel, once it is active again.
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
@@ -294,9 +272,8 @@ void Form1EditTest::undoAndRedoEveryEdit()
     form.PasteDraws();
     QTRY_VERIFY(!form.Importing()); // read off the event loop, then asked
     step();
-    QCOMPARE(states.back(),
-             QStringList({"0001 02 09 17 23 38 41", "0002 01 12 19 22 30 43", "0003 03 04 05 06 07 08",
-                          "0004 10 20 30 40 41 42"}));
+    QCOMPARE(states.back(), QStringList({"0001 02 09 17 23 38 41", "0002 01 12 19 22 30 43", "0003 03 04 05 06 07 08",
+                                         "0004 10 20 30 40 41 42"}));
     QCOMPARE(form.HistoryEdits().count(), 4);
 
     form.List1->SetFocus();

@@ -200,9 +200,9 @@ void ListBoxTest::keys_data()
     QTest::newRow("Up from the end") << kMillion << last << QList<int>{Qt::Key_Up} << last - 1 << end;
     QTest::newRow("Home from the end") << kMillion << last << QList<int>{Qt::Key_Home} << 0 << 0;
     QTest::newRow("PageDown from the top") << kMillion << 0 << QList<int>{Qt::Key_PageDown} << 4 << 0;
-    QTest::newRow("PageDown twice from the top")
-        << kMillion << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 8 << 4;
-    QTest::newRow("Down past the rows shown") << kMillion << 0 << QList<int>(5, Qt::Key_Down) << 5 << 1;
+    QTest::newRow("PageDown twice from the top") << kMillion << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 8 << 4;
+    QTest::newRow("Down past the rows shown")
+        << kMillion << 0 << QList<int>(5, Qt::Key_Down) << 5 << 1;
     QTest::newRow("PageUp at the top") << kMillion << 0 << QList<int>{Qt::Key_PageUp} << 0 << 0;
     QTest::newRow("Up at the top") << kMillion << 0 << QList<int>{Qt::Key_Up} << 0 << 0;
     QTest::newRow("six rows: PageDown twice") << 6 << 0 << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << 5 << 1;
@@ -263,10 +263,10 @@ void ListBoxTest::removeRow_data()
     QTest::addColumn<int>("selectedAfter");
     QTest::addColumn<QRect>("lastRow");
 
-    QTest::newRow("a million: the last row")
-        << kMillion << kMillion - 1 << kMillion - 6 << kMillion - 2 << QRect(0, 60, 188, 15);
-    QTest::newRow("a million: the top row")
-        << kMillion << kMillion - 5 << kMillion - 6 << kMillion - 5 << QRect(0, 60, 188, 15);
+    QTest::newRow("a million: the last row") << kMillion << kMillion - 1 << kMillion - 6 << kMillion - 2
+                                             << QRect(0, 60, 188, 15);
+    QTest::newRow("a million: the top row") << kMillion << kMillion - 5 << kMillion - 6 << kMillion - 5
+                                            << QRect(0, 60, 188, 15);
     QTest::newRow("six: the bar goes") << 6 << 5 << 0 << 4 << QRect(0, 60, 202, 15);
     QTest::newRow("the only row, the top row") << 1 << 0 << 0 << -1 << QRect();
 }
@@ -413,8 +413,8 @@ void ListBoxTest::longRowShowsItsStart_data()
     QTest::addColumn<int>("length");
 
     QTest::newRow("a screen's width") << 1000;
-    QTest::newRow("16 MiB") << 16 * 1024 * 1024;
-    QTest::newRow("200 MiB") << 200 * 1024 * 1024;
+    QTest::newRow("16 MiB")           << 16 * 1024 * 1024;
+    QTest::newRow("200 MiB")          << 200 * 1024 * 1024;
 }
 
 // A history line far longer than its row (a hand-edited or damaged file) is
