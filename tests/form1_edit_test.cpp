@@ -3,6 +3,7 @@
 // following the undo stack.
 
 #include "form_fixture.h"
+#include "painted_area.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -77,6 +78,7 @@ private slots:
     void aLineThatIsNoDrawBecomesOne();
     void theDialogIsNamedInJapanese();
     void undoAndRedoEveryEdit();
+    void aDrawAddedRepaintsOnlyTheRowsItChanged();
     void undoBackToTheFileAsksNothingAtClose_data();
     void undoBackToTheFileAsksNothingAtClose();
     void insideABoxTheKeysAreTheBoxs();
@@ -205,6 +207,42 @@ void Form1EditTest::theDialogIsNamedInJapanese()
 }
 
 // Add, delete, correction and import, each one step back and forth.
+// A draw added repaints, of the history, the new row and the one that loses
+// the selection (the rows between scroll as pixels), and its undo the row
+// uncovered and the one selected again; each time the list then shows what a
+// repaint of all of it shows.
+void Form1EditTest::aDrawAddedRepaintsOnlyTheRowsItChanged()
+{
+    FormFixture fixture;
+    fixture.Write("kvr.dat", HistoryBytes(30));
+    Form1& form = fixture.Start();
+    const QStringList before = Items(form);
+    QWidget* rows = form.List1->Widget()->viewport();
+    const QRect row(0, 0, rows->width(), 15);
+    PaintedArea area(rows);
+    const auto repaintedOnly = [&](const std::function<void()>& edit, const QRegion& painted) {
+        QTest::qWait(20); // nothing left to paint
+        area.Clear();
+        edit();
+        QTRY_VERIFY(!area.region.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(area.region, painted);
+        const QImage shown = OnScreen(rows);
+        area.Clear();
+        rows->update();
+        QTRY_COMPARE(area.region, QRegion(rows->rect()));
+        QCOMPARE(OnScreen(rows), shown);
+    };
+
+    repaintedOnly([&] { AddDraw(form); }, QRegion(row.translated(0, 45)) + row.translated(0, 60));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(form.List1->ListCount(), 31);
+    form.List1->SetFocus();
+    repaintedOnly([&] { Undo(form); }, QRegion(row) + row.translated(0, 60));
+    QCOMPARE(Items(form), before);
+}
+
 void Form1EditTest::undoAndRedoEveryEdit()
 {
     FormFixture fixture;

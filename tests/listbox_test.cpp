@@ -3,6 +3,7 @@
 // rectangles, the scroll range, keys, the wheel, removal and painting, on
 // short lists and on a million rows.
 
+#include "painted_area.h"
 #include "ui/toolkit/controls.h"
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using kivora::testing::PaintedArea;
 using kivora::toolkit::ListBox;
 
 namespace {
@@ -69,12 +71,20 @@ void Wheel(QWidget* widget, int notches)
 // What the screen shows of a list's rows (not of its scroll bar).
 QImage RowsOnScreen(QListView* view)
 {
-    QWidget* rows = view->viewport();
-    const QPoint at = rows->mapTo(rows->window(), QPoint(0, 0));
-    return rows->screen()->grabWindow(rows->window()->winId(), at.x(), at.y(), rows->width(), rows->height()).toImage();
+    return kivora::testing::OnScreen(view->viewport());
 }
 
+// Edits of the rows, as the window's history makes them.
+enum class Edit {
+    Return,           // a draw added, then selected and shown
+    UndoReturn,       // the newest taken away, the one before it selected
+    RemoveShownRow,   // the row second from the top of those shown taken away
+    AppendOutOfSight, // a row added while the top of the list is shown
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class ListBoxTest : public QObject {
     Q_OBJECT
@@ -91,6 +101,8 @@ private slots:
     void removeRow_data();
     void removeRow();
     void paintedRowsFollowTheScroll();
+    void editRepaintsWhatChanged_data();
+    void editRepaintsWhatChanged();
     void placesHoldBeforeTheEventLoopRuns();
     void longRowShowsItsStart_data();
     void longRowShowsItsStart();
@@ -305,6 +317,77 @@ void ListBoxTest::paintedRowsFollowTheScroll()
         reference->Widget()->verticalScrollBar()->setValue(0);
         reference->Widget()->viewport()->update();
         QTRY_COMPARE(RowsOnScreen(box->Widget()), RowsOnScreen(reference->Widget()));
+    }
+}
+
+void ListBoxTest::editRepaintsWhatChanged_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QRegion>("painted"); // of the rows' area, 188 x 75 with the bar
+    QTest::addColumn<bool>("barPainted");
+
+    const QRect row(0, 0, 188, 15);
+    QTest::newRow("Return: the pixels scroll; the new row and the one deselected")
+        << 9999 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60))) << false;
+    QTest::newRow("its undo: scrolled back; the row uncovered and the one selected")
+        << 10000 << Edit::UndoReturn << (QRegion(row) + row.translated(0, 60)) << false;
+    QTest::newRow("a row shown taken away: the rows below it, and the one uncovered")
+        << 9999 << Edit::RemoveShownRow << (QRegion(row) + QRect(0, 30, 188, 45)) << false;
+    QTest::newRow("a row added out of sight: nothing") << 9999 << Edit::AppendOutOfSight << QRegion() << false;
+    QTest::newRow("seven rows, one more: the handle shrinks")
+        << 7 << Edit::Return << QRegion(row.translated(0, 45).united(row.translated(0, 60))) << true;
+    QTest::newRow("the first row: itself") << 0 << Edit::Return << QRegion(0, 0, 202, 15) << false;
+    QTest::newRow("five rows that fit, one more: the bar comes, all of it")
+        << 5 << Edit::Return << QRegion(0, 0, 188, 75) << true;
+    QTest::newRow("six rows, the newest taken away: the bar goes, all of it")
+        << 6 << Edit::UndoReturn << QRegion(0, 0, 202, 75) << false;
+}
+
+// An edit repaints only the rows whose pixels it changed (a scroll moves
+// the rest), and the scroll bar only when its handle moved; the list then
+// shows what a repaint of all of it shows.
+void ListBoxTest::editRepaintsWhatChanged()
+{
+    QFETCH(int, rows);
+    QFETCH(Edit, edit);
+    QFETCH(QRegion, painted);
+    QFETCH(bool, barPainted);
+    Shown list(rows);
+    if (edit == Edit::AppendOutOfSight)
+        list.Bar()->setValue(0);
+    QTest::qWait(20); // nothing left to paint
+    PaintedArea area(list.View()->viewport());
+    PaintedArea barArea(list.Bar());
+
+    const int count = list.box->ListCount();
+    switch (edit) {
+    case Edit::Return:
+        list.box->AddSourceItems(1);
+        list.box->SetListIndex(count);
+        break;
+    case Edit::UndoReturn:
+        list.box->RemoveItem(count - 1);
+        list.box->SetListIndex(count - 2);
+        break;
+    case Edit::RemoveShownRow: list.box->RemoveItem(list.Top() + 1); break;
+    case Edit::AppendOutOfSight: list.box->AddSourceItems(1); break;
+    }
+    QTest::qWait(20);
+    QCOMPARE(area.region, painted);
+    QCOMPARE(!barArea.region.isEmpty(), barPainted);
+
+    const QImage shown = RowsOnScreen(list.View());
+    const QImage barShown = kivora::testing::OnScreen(list.Bar());
+    area.Clear();
+    barArea.Clear();
+    list.View()->viewport()->update();
+    list.Bar()->update();
+    QTRY_COMPARE(area.region, QRegion(list.View()->viewport()->rect()));
+    QCOMPARE(RowsOnScreen(list.View()), shown);
+    if (list.Bar()->isVisible()) {
+        QTRY_COMPARE(barArea.region, QRegion(list.Bar()->rect()));
+        QCOMPARE(kivora::testing::OnScreen(list.Bar()), barShown);
     }
 }
 

@@ -1,19 +1,99 @@
 #include "ui/toolkit/fixed_row_view.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStylePainter>
+#include <QTimerEvent>
+#include <QVarLengthArray>
 
 namespace kivora::toolkit {
+
+namespace {
+
+// A scroll bar that repaints when a change of its range or value changes
+// what it shows, not at every change: a row added to a long list and
+// scrolled to leaves its handle at the bottom, pixel for pixel. What it
+// shows is taken as the styles draw it: the handle's place and the two ends
+// reached. The look is compared once the changes of one edit are done
+// (a posted call, handled before the window's repaint), as the range and
+// the value change one after the other and pass through other looks.
+class RowScrollBar : public QScrollBar {
+public:
+    RowScrollBar() : QScrollBar(Qt::Vertical) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange || !painted_) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (checkPosted_)
+            return;
+        checkPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                checkPosted_ = false;
+                if (!painted_ || Look() != *painted_)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Part of the bar painted in a new look: the rest follows.
+        const Shown now = Look();
+        if (painted_ != now && !(QRegion(rect()) - event->region()).isEmpty())
+            update();
+        painted_ = now;
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Shown {
+        QRect rect;
+        QRect handle;
+        QStyle::State state;
+        Qt::LayoutDirection direction;
+        bool upsideDown;
+        bool atMinimum;
+        bool atMaximum;
+        bool noRange;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown Look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        return {option.rect,
+                handle,
+                option.state,
+                option.direction,
+                option.upsideDown,
+                option.sliderValue == option.minimum,
+                option.sliderValue == option.maximum,
+                option.minimum == option.maximum};
+    }
+
+    std::optional<Shown> painted_; // none before the first paint
+    bool checkPosted_ = false;
+};
+
+} // namespace
 
 FixedRowView::FixedRowView(QWidget* parent) : QListView(parent)
 {
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new RowScrollBar);
 }
 
 int FixedRowView::RowCount() const
@@ -62,7 +142,80 @@ void FixedRowView::LayOutNow() const
 {
     // Where QListView brings its layout up to date first: the scroll range
     // must be that of the present rows before anything scrolls.
-    const_cast<FixedRowView*>(this)->executeDelayedItemsLayout();
+    auto* self = const_cast<FixedRowView*>(this);
+    self->executeDelayedItemsLayout();
+    self->CatchUpWithRows();
+}
+
+void FixedRowView::RowsChangedAt(int row)
+{
+    // The rows from `row` to the last move by the rows added or taken away
+    // (the count is the longer one here: after rows are added, before they
+    // are taken away); those above keep their pixels.
+    if (changed_.Empty()) {
+        changed_ = {row, RowCount() - 1};
+        rowsTimer_.start(0, this);
+    } else {
+        changed_ = {std::min(changed_.first, row), std::max(changed_.last, RowCount() - 1)};
+    }
+}
+
+void FixedRowView::CatchUpWithRows()
+{
+    // Not while rows are being taken away: the count is still the old one
+    // (QAbstractItemView holds its own layout back then too).
+    if (changed_.Empty() || state() == CollapsingState)
+        return;
+    // The rows changed, where their pixels are now; the scroll that the new
+    // range may make moves this area with the pixels.
+    const qint64 height = RowHeight();
+    const QRect shown = viewport()->rect();
+    const qint64 top = std::max<qint64>(changed_.first * height - verticalOffset(), 0);
+    const qint64 bottom = std::min<qint64>((changed_.last + 1) * height - verticalOffset(), shown.height());
+    if (top < bottom)
+        viewport()->update(QRect(0, int(top), shown.width(), int(bottom - top)));
+    changed_ = {};
+    rowsTimer_.stop();
+
+    const int sampled = rowHeight_;
+    rowHeight_ = 0;
+    RowHeight();
+    if (sampled > 0 && rowHeight_ > 0 && rowHeight_ != sampled)
+        viewport()->update(); // a new last row set another height: every row moved
+    const State old = state();
+    setState(ExpandingState); // as in doItemsLayout
+    updateGeometries();
+    setState(old);
+}
+
+void FixedRowView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (parent != rootIndex()) {
+        QListView::rowsInserted(parent, start, end);
+        return;
+    }
+    // Not QListView's, which lays the rows out again and repaints all of them.
+    RowsChangedAt(start);
+    QAbstractItemView::rowsInserted(parent, start, end); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void FixedRowView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    if (parent != rootIndex()) {
+        QListView::rowsAboutToBeRemoved(parent, start, end);
+        return;
+    }
+    // Not QListView's, as above; no row is hidden, so none is forgotten.
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end); // NOLINT(bugprone-parent-virtual-call)
+    RowsChangedAt(start);
+}
+
+void FixedRowView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == rowsTimer_.timerId())
+        CatchUpWithRows();
+    else
+        QListView::timerEvent(event);
 }
 
 void FixedRowView::doItemsLayout()
@@ -72,6 +225,8 @@ void FixedRowView::doItemsLayout()
     const State old = state();
     setState(ExpandingState);
     rowHeight_ = 0;
+    changed_ = {};
+    rowsTimer_.stop();
     // Not QListView's, which lays out every row: the scroll range, and a repaint.
     QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call)
     setState(old);
@@ -315,17 +470,31 @@ void FixedRowView::paintEvent(QPaintEvent* event)
 {
     if (!itemDelegate())
         return;
+    // Rows changed since the last catch-up (a paint came first): the rows
+    // and the scroll position painted must be the present ones throughout.
+    LayOutNow();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QStylePainter painter(viewport());
 
-    const Rows rows = RowsMeeting(event->rect().translated(horizontalOffset(), verticalOffset()));
+    // The rows of each part of the region, not of its bounding rectangle: a
+    // scroll repaints the row it uncovers at one edge and a selection moved
+    // at the other, and the rows between keep their pixels.
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    QVarLengthArray<int, 32> rows;
+    for (const QRect& rect : event->region()) {
+        const Rows meeting = RowsMeeting(rect.translated(offset));
+        for (int row = meeting.first; row <= meeting.last; ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     const QModelIndex current = currentIndex();
     const QItemSelectionModel* selections = selectionModel();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QStyle::State state = option.state;
     const bool enabled = state.testFlag(QStyle::State_Enabled);
-    for (int row = rows.first; row <= rows.last; ++row) {
+    for (const int row : rows) {
         const QModelIndex index = Index(row);
         option.rect = visualRect(index);
         option.state = state;

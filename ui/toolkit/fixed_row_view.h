@@ -14,6 +14,7 @@
 // own implementation would read that layout, the parent's is called past it
 // on purpose (marked for clang-tidy's bugprone-parent-virtual-call).
 
+#include <QBasicTimer>
 #include <QListView>
 #include <QPersistentModelIndex>
 
@@ -41,6 +42,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // The rows first..last, none when last < first.
@@ -63,8 +67,14 @@ private:
     Rows RowsMeeting(const QRect& area) const;
     bool Enabled(int row) const;
     void LayOutNow() const;
-
+    // Rows were added or taken away at `row`. Once the change is done, the
+    // rows shown from there on are repainted and the scroll range follows;
+    // nothing else is laid out or repainted.
+    void RowsChangedAt(int row);
+    void CatchUpWithRows();
     mutable int rowHeight_ = 0; // 0: not sampled since the last layout
+    Rows changed_;              // rows added or taken away since the scroll range was set
+    QBasicTimer rowsTimer_;     // catches up once the events waiting are handled
     QPersistentModelIndex hover_;
 };
 
