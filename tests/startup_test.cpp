@@ -466,6 +466,11 @@ void StartupTest::programInAFolderWithAJapaneseNameAndSpaces()
     QVERIFY(QDir().mkpath(folder));
     const QString copy = QDir(folder).filePath(QFileInfo(QStringLiteral(KIVORA_PROGRAM)).fileName());
     QVERIFY(QFile::copy(QStringLiteral(KIVORA_PROGRAM), copy));
+#ifdef KIVORA_LOCAL_CALL_MODULE
+    // The connection to a running start is a module on Linux: it comes along.
+    const QString module = QStringLiteral(KIVORA_LOCAL_CALL_MODULE);
+    QVERIFY(QFile::copy(module, QDir(folder).filePath(QFileInfo(module).fileName())));
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
