@@ -42,6 +42,7 @@ install_to "$root" --config "$config"
 expected=(
   "bin/kivora"
   "lib/kivora/local-call.so"
+  "lib/kivora/printer.so"
   "share/applications/$id.desktop"
   "share/doc/kivora/LICENSE"
   "share/icons/hicolor/128x128/apps/$id.png"
@@ -84,7 +85,7 @@ fi
 # ---- stripping ----
 case $config in
   Release | MinSizeRel)
-    for file in bin/kivora lib/kivora/local-call.so; do
+    for file in bin/kivora lib/kivora/local-call.so lib/kivora/printer.so; do
       is_stripped "$root/$file" || fail "a $config install of $file is not stripped"
     done
     ;;
