@@ -82,18 +82,19 @@ int main(int argc, char** argv)
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
-    if (!form.Start())
-        return form.EndStatus();
     // Later starts are heard once the window is up: the connection's library
     // is loaded then, not before the first paint (a later start asks again
-    // for a while). A window that is never exposed (no window manager maps
-    // it, say) listens after a second all the same.
+    // for a while). A start that waits on a message box before its window
+    // shows (a damaged file, say), or a window that is never exposed, listens
+    // after a second all the same, so a later start still brings it up.
     const auto listen = [&instance, &form, listening = std::make_shared<bool>(false)] {
         if (std::exchange(*listening, true))
             return;
         instance.ListenForLaterStarts([&form] { form.BringToFront(); });
     };
     QTimer::singleShot(1000, &form, listen);
+    if (!form.Start())
+        return form.EndStatus();
     WhenFirstPainted(form, [listen, quitWhenReady = options.quitWhenReady] {
         if (quitWhenReady) {
             // sync() waits until the window system has done what was sent (on
