@@ -14,10 +14,14 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,6 +32,22 @@ int CannotStart(const QString& why)
     kivora::toolkit::MsgBox(nullptr, why, kivora::toolkit::kOkOnly | kivora::toolkit::kCritical,
                             QStringLiteral("Kivora"));
     return 1;
+}
+
+// Calls `then` once, at the first moment the event loop would wait once the
+// window is exposed (widgets paint an expose at once) and the first tally has
+// run: the first paint is done and, where X is, handed to the server.
+void WhenFirstPainted(kivora::Form1& form, std::function<void()> then)
+{
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &form,
+                     [&form, then = std::move(then), done = false]() mutable {
+                         if (done || !form.windowHandle() || !form.windowHandle()->isExposed()
+                             || form.LabSta->Caption().isEmpty())
+                             return;
+                         done = true;
+                         then();
+                     });
 }
 
 } // namespace
@@ -61,29 +81,35 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(icons);
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
-    instance.ListenForLaterStarts([&form] { form.BringToFront(); });
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
+    // Later starts are heard once the window is up: the connection's library
+    // is loaded then, not before the first paint (a later start asks again
+    // for a while). A start that waits on a message box before its window
+    // shows (a damaged file, say), or a window that is never exposed, listens
+    // after a second all the same, so a later start still brings it up.
+    const auto listen = [&instance, &form, listening = std::make_shared<bool>(false)] {
+        if (std::exchange(*listening, true))
+            return;
+        instance.ListenForLaterStarts([&form] { form.BringToFront(); });
+    };
+    QTimer::singleShot(1000, &form, listen);
     if (!form.Start())
         return form.EndStatus();
-    if (options.quitWhenReady) {
-        // Exposed means painted (widgets paint an expose at once); a status
-        // line means the first tally ran. sync() waits until the window
-        // system has done what was sent (on X, the frame is in the server's
-        // screen), and the moment is printed for the benchmark, which times
-        // from spawn to it rather than to the exit. exit(), not quit(): quit
-        // closes the window, and closing saves.
-        auto* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &form, [&form, ready = false]() mutable {
-            if (ready || !form.windowHandle() || !form.windowHandle()->isExposed() || form.LabSta->Caption().isEmpty())
-                return;
-            ready = true; // sync() runs the event loop once more
+    WhenFirstPainted(form, [listen, quitWhenReady = options.quitWhenReady] {
+        if (quitWhenReady) {
+            // sync() waits until the window system has done what was sent (on
+            // X, the frame is in the server's screen), and the moment is
+            // printed for the benchmark, which times from spawn to it rather
+            // than to the exit. exit(), not quit(): quit closes the window,
+            // and closing saves.
             QGuiApplication::sync();
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
             std::printf("kivora-ready %lld\n",
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
-        });
-    }
+        }
+        listen();
+    });
     return app.exec();
 }

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class QObject;
 
 namespace kivora {
 
@@ -51,7 +51,7 @@ private:
 #else
     int fd_ = -1;
 #endif
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<QObject> server_; // listening for later starts
 };
 
 // The lock file of a data folder.

@@ -105,6 +105,7 @@ private slots:
     void programStartsOncePerDataFolder();
     void programInAFolderWithAJapaneseNameAndSpaces();
     void secondStartAsksTheFirstToShowItself();
+    void secondStartReachesAFirstStillAskingAtItsStart();
     void programThatCannotStartSaysWhy_data();
     void programThatCannotStartSaysWhy();
     void versionAndHelp();
@@ -466,6 +467,11 @@ void StartupTest::programInAFolderWithAJapaneseNameAndSpaces()
     QVERIFY(QDir().mkpath(folder));
     const QString copy = QDir(folder).filePath(QFileInfo(QStringLiteral(KIVORA_PROGRAM)).fileName());
     QVERIFY(QFile::copy(QStringLiteral(KIVORA_PROGRAM), copy));
+#ifdef KIVORA_LOCAL_CALL_MODULE
+    // The connection to a running start is a module on Linux: it comes along.
+    const QString module = QStringLiteral(KIVORA_LOCAL_CALL_MODULE);
+    QVERIFY(QFile::copy(module, QDir(folder).filePath(QFileInfo(module).fileName())));
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -521,6 +527,34 @@ void StartupTest::secondStartAsksTheFirstToShowItself()
     unrelated.kill();
     QVERIFY(unrelated.waitForFinished());
     QCOMPARE(asked, 1);
+}
+
+// A first start that waits on a message box before its window shows (here:
+// a line of its history it cannot count) is still reached by a second start,
+// which ends at once instead of saying that nobody answered.
+void StartupTest::secondStartReachesAFirstStillAskingAtItsStart()
+{
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QFile history(QDir(data).filePath(QStringLiteral("kvr.dat")));
+    QVERIFY(history.open(QIODevice::WriteOnly));
+    QVERIFY(history.write("01 02 03 04 05 06\r\nnot a draw\r\n") > 0);
+    history.close();
+
+    QProcess first;
+    StartProgram(first, data, scratch.path(), scratch.path());
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(LockFilePathFor(data)); }, 10000));
+    QVERIFY(!first.waitForFinished(300)); // it waits on its message box
+
+    QProcess second;
+    StartProgram(second, data, scratch.path(), scratch.path());
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    QVERIFY(first.waitForFinished());
 }
 
 void StartupTest::programThatCannotStartSaysWhy_data()

@@ -2,31 +2,45 @@
 
 #include "storage/file_io.h"
 #include "ui/export_names.h"
+#include "ui/printer_code.h"
 #include "ui/toolkit/dialogs.h"
 
+#ifdef KIVORA_PRINTER_MODULE_NAME
+#include "storage/program_module.h"
+#endif
+
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QStandardPaths>
 
 namespace kivora {
 
 using namespace toolkit;
 
+const PrinterCode* ThePrinterCode()
+{
+#ifdef KIVORA_PRINTER_MODULE_NAME
+    static const PrinterCode* const code = storage::ProgramModuleCode<PrinterCode>(
+        QStringLiteral(KIVORA_PRINTER_MODULE_NAME), "kivora_printer");
+    return code;
+#else
+    return &PrinterCodeItself();
+#endif
+}
+
 void PrintOrSavePdf(QWidget* parent, const PrintJob& job, const QString& title)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(job.layout);
-        printer.setDocName(job.docName);
-        QPrintDialog dialog(&printer, parent);
-        dialog.setWindowTitle(job.dialogName);
-        if (!RunDialog(dialog))
+    // Without the printer's code (a module missing) the PDF is offered, as where there is no printer.
+    const PrinterCode* printers = ThePrinterCode();
+    if (printers && printers->HasPrinter()) {
+        const std::unique_ptr<QPagedPaintDevice> printer = printers->MakePrinter(job.layout, job.docName);
+        const std::unique_ptr<QDialog> dialog = printers->MakeDialog(*printer, parent);
+        dialog->setWindowTitle(job.dialogName);
+        if (!RunDialog(*dialog))
             return;
-        if (!job.paint(printer, printer.resolution()))
+        if (!job.paint(*printer, printers->Resolution(*printer)))
             MsgBox(parent, QStringLiteral("「%1」を印刷できませんでした。").arg(job.docName), kOkOnly | kExclamation,
                    title);
         return;

@@ -41,6 +41,8 @@ install_to "$root" --config "$config"
 
 expected=(
   "bin/kivora"
+  "lib/kivora/local-call.so"
+  "lib/kivora/printer.so"
   "share/applications/$id.desktop"
   "share/doc/kivora/LICENSE"
   "share/icons/hicolor/128x128/apps/$id.png"
@@ -83,7 +85,9 @@ fi
 # ---- stripping ----
 case $config in
   Release | MinSizeRel)
-    is_stripped "$root/bin/kivora" || fail "a $config install is not stripped"
+    for file in bin/kivora lib/kivora/local-call.so lib/kivora/printer.so; do
+      is_stripped "$root/$file" || fail "a $config install of $file is not stripped"
+    done
     ;;
   *)
     has_debug_info "$root/bin/kivora" || fail "a $config install lost its debug info (only --strip should drop it)"

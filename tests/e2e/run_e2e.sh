@@ -56,6 +56,14 @@ new_folder() {
   local dir="$work/$1"
   mkdir "$dir"
   cp "$program" "$dir/kivora"
+  # What most starts never use is a module on Linux (the call to a running
+  # start among it), in lib/kivora beside the program's folder as the
+  # .tar.gz has it.
+  mkdir -p "$work/lib/kivora"
+  local module
+  for module in "$(dirname "$program")"/../lib/kivora/*.so; do
+    if [ -f "$module" ]; then cp "$module" "$work/lib/kivora/"; fi
+  done
   echo "$dir"
 }
 

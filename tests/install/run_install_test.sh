@@ -163,6 +163,13 @@ libraries_of() { # binary: sets libs to the paths ldd resolves; fails on any it 
 }
 libraries_of /usr/bin/kivora
 from_dependencies "library" "${libs[@]}"
+# What most starts never use (the call to a running start, the printer) is
+# loaded from the program's modules when first needed.
+for module in /usr/lib/kivora/local-call.so /usr/lib/kivora/printer.so; do
+  [ -f "$module" ] || fail "the package installed no $module"
+  libraries_of "$module"
+  from_dependencies "library of $module:" "${libs[@]}"
+done
 xcb=$(grep -m1 '/plugins/platforms/libqxcb\.so$' "$work/closure-files" || true)
 [ -n "$xcb" ] || fail "no package the Depends reach holds Qt's xcb platform plugin (libqxcb.so)"
 libraries_of "$xcb"
