@@ -34,4 +34,8 @@ const LocalCall* TheLocalCall();
 // What the module (or the program, where it is linked in) holds.
 const LocalCall& LocalCallCode();
 
+// Whether the code comes from a module at its first use: only then is
+// listening worth putting off until the window is up.
+bool LocalCallLoadsLate();
+
 } // namespace kivora

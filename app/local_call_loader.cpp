@@ -17,4 +17,13 @@ const LocalCall* TheLocalCall()
 #endif
 }
 
+bool LocalCallLoadsLate()
+{
+#ifdef KIVORA_LOCAL_CALL_MODULE_NAME
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace kivora

@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/local_call.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 
@@ -82,17 +83,22 @@ int main(int argc, char** argv)
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });
-    // Later starts are heard once the window is up: the connection's library
-    // is loaded then, not before the first paint (a later start asks again
-    // for a while). A start that waits on a message box before its window
-    // shows (a damaged file, say), or a window that is never exposed, listens
-    // after a second all the same, so a later start still brings it up.
+    // Where the connection's library is a module, later starts are heard
+    // once the window is up: the library is loaded then, not before the
+    // first paint (a later start asks again for a while). A start that waits
+    // on a message box before its window shows (a damaged file, say), or a
+    // window that is never exposed, listens after a second all the same, so
+    // a later start still brings it up. Where it is linked in, there is
+    // nothing to put off: listening starts at once.
     const auto listen = [&instance, &form, listening = std::make_shared<bool>(false)] {
         if (std::exchange(*listening, true))
             return;
         instance.ListenForLaterStarts([&form] { form.BringToFront(); });
     };
-    QTimer::singleShot(1000, &form, listen);
+    if (kivora::LocalCallLoadsLate())
+        QTimer::singleShot(1000, &form, listen);
+    else
+        listen();
     if (!form.Start())
         return form.EndStatus();
     WhenFirstPainted(form, [listen, quitWhenReady = options.quitWhenReady] {
