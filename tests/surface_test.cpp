@@ -52,6 +52,26 @@ QRegion Checkerboard()
     return squares;
 }
 
+QString Differs(int x, int y, QRgb is, QRgb expected)
+{
+    return QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(is, 0, 16).arg(expected, 0, 16);
+}
+
+// The surface painted through the checkerboard against `whole`: its pixels
+// inside the pieces, nothing outside; what differs first, else empty.
+QString PiecesDiffer(Surface& surface, const QImage& whole)
+{
+    const QRegion pieces = Checkerboard();
+    const QImage inPieces = Painted(surface, pieces);
+    for (int y = 0; y < kSurface.height(); ++y)
+        for (int x = 0; x < kSurface.width(); ++x) {
+            const QRgb expected = pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : kUntouched;
+            if (inPieces.pixel(x, y) != expected)
+                return Differs(x, y, inPieces.pixel(x, y), expected);
+        }
+    return QString();
+}
+
 } // namespace
 
 void SurfaceTest::borderOnTheEdge_data()
@@ -96,19 +116,11 @@ void SurfaceTest::borderOnTheEdge()
                 && (x == rect.left() || x == rect.right() || y == rect.top() || y == rect.bottom());
             const QRgb expected = edge ? border : inside ? qRgb(255, 0, 0) : whole.pixel(0, 0);
             if (whole.pixel(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(whole.pixel(x, y), 0, 16)
-                                     .arg(expected, 0, 16)));
+                QFAIL(qPrintable(Differs(x, y, whole.pixel(x, y), expected)));
         }
     QVERIFY(whole.pixel(0, 0) != border && whole.pixel(0, 0) != kUntouched);
-
-    const QRegion pieces = Checkerboard();
-    const QImage inPieces = Painted(surface, pieces);
-    for (int y = 0; y < kSurface.height(); ++y)
-        for (int x = 0; x < kSurface.width(); ++x)
-            QCOMPARE(inPieces.pixel(x, y), pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : kUntouched);
+    const QString differs = PiecesDiffer(surface, whole);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 // The hatched shape (the chart's panel), whole and in pieces, against Qt's
@@ -134,11 +146,8 @@ void SurfaceTest::hatchIsQtsPattern()
         painter.fillRect(inside, QBrush(QColor(0, 0xC0, 0), Qt::BDiagPattern));
     }
     QCOMPARE(Painted(surface, QRect(QPoint(), kSurface)), expected);
-    const QRegion pieces = Checkerboard();
-    const QImage inPieces = Painted(surface, pieces);
-    for (int y = 0; y < kSurface.height(); ++y)
-        for (int x = 0; x < kSurface.width(); ++x)
-            QCOMPARE(inPieces.pixel(x, y), pieces.contains(QPoint(x, y)) ? expected.pixel(x, y) : kUntouched);
+    const QString differs = PiecesDiffer(surface, expected);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void SurfaceTest::captionAsDrawTextDrawsIt_data()
