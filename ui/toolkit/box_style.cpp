@@ -31,8 +31,10 @@ void BoxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     const qreal ratio = painter->device()->devicePixelRatio();
-    // A copy lands on whole pixels only at a whole-number scale.
-    if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty() || ratio != std::floor(ratio)) {
+    // A copy lands on whole pixels only at a whole-number scale and unturned
+    // (a box rendered into a scaled printer page is drawn as it is).
+    if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty() || ratio != std::floor(ratio)
+        || painter->transform().type() > QTransform::TxTranslate) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
