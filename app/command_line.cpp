@@ -41,6 +41,19 @@ void SetApplicationNames()
 
 void AnswerHelpOrVersion(int argc, char** argv)
 {
+    // Nearly every start asks for neither, and is told so without an
+    // application object, which would set up much of what QApplication then
+    // sets up again.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    {
+        Options options;
+        (void)options.parser.parse(arguments); // errors are told later, once
+        if (!options.parser.isSet(options.help) && !options.parser.isSet(options.version))
+            return;
+    }
+
     QCoreApplication app(argc, argv);
     SetApplicationNames();
     QTranslator qtbase; // the parser's own words ("使い方", "オプション")

@@ -79,7 +79,6 @@ int main(int argc, char** argv)
         return CannotStart(kivora::TakenFolderMessage(data.path));
     }
 
-    Q_INIT_RESOURCE(icons);
     kivora::Form1 form(
         {QStringLiteral("Kivora"), data.path, QStringLiteral("Copyright (C) 2026 Kivora"), data.seedFolder});
     const kivora::TerminationSignals termination([&form](int) { form.EndOnSignal(); });

@@ -562,7 +562,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(icons);
     kivora::toolkit::UseJapanese();
 
     QCommandLineParser parser;

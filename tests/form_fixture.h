@@ -199,13 +199,12 @@ void FailUnansweredDialogs();
 
 } // namespace kivora::testing
 
-// main() for a window test: Japanese set-up and the icons, as the program has them.
+// main() for a window test: Japanese set-up, as the program has it.
 #define KIVORA_FORM_TEST_MAIN(TestClass)                                                                               \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         QApplication::setQuitOnLastWindowClosed(false);                                                                \
-        Q_INIT_RESOURCE(icons);                                                                                        \
         kivora::toolkit::UseJapanese();                                                                                \
         kivora::testing::FailUnansweredDialogs();                                                                      \
         TestClass test;                                                                                                \

@@ -316,7 +316,6 @@ int main(int argc, char** argv)
         return Save(QString::fromLocal8Bit(argv[2]), std::strcmp(argv[1], "--save-loop") == 0);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(icons);
     toolkit::UseJapanese();
     FailUnansweredDialogs();
     KillTest test;

@@ -314,7 +314,6 @@ void SharedFolderTest::plantedLinksAndPipes()
 
 int main(int argc, char** argv)
 {
-    Q_INIT_RESOURCE(icons);
     if (argc == 4 && std::strcmp(argv[1], "--as-user") == 0)
         return RunAsUser(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QApplication app(argc, argv);

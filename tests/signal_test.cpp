@@ -157,7 +157,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(icons);
     toolkit::UseJapanese();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() >= 4 && arguments[1] == QLatin1String("--window"))

@@ -19,7 +19,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(icons);
     kivora::toolkit::UseJapanese();
     kivora::testing::FailUnansweredDialogs();
     if (argc != 2 && argc != 3) {

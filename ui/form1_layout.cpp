@@ -6,10 +6,7 @@
 #include "core/history.h"
 #include "core/version.h"
 #include "ui/number_row.h"
-
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
+#include "ui/window_icon.h"
 
 namespace kivora {
 
@@ -73,15 +70,7 @@ void Form1::CreateWindowFrame()
     setFixedSize(716, 418);
     SetFont(MakeFont(kUiGothic, 9));
     setAutoFillBackground(true);
-    QIcon icon;
-    for (const QString& path : {QStringLiteral(":/icons/kivora-32.png"), QStringLiteral(":/icons/kivora-16.png")}) {
-        // Read as PNG only: a reader left to detect the format loads every
-        // image plugin first to ask it, even when told the format.
-        QImageReader reader(path, "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    setWindowIcon(icon);
+    setWindowIcon(WindowIcon());
 }
 
 void Form1::CreateControls()
