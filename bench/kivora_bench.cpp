@@ -69,7 +69,7 @@ public:
     int Run()
     {
         std::printf("Machine: %s\n", Machine().c_str());
-        std::printf("Runs: %d interleaved, %d in process%s\n\n", o_.runs, InProcessRuns(),
+        std::printf("Runs: %d interleaved (starts: %d), %d in process%s\n\n", o_.runs, StartRuns(), InProcessRuns(),
                     o_.quick ? " (short mode)" : "");
         std::fflush(stdout);
         if (!PrepareFolders())
@@ -94,6 +94,11 @@ public:
 private:
     // In-process runs are short, so there are more of them.
     int InProcessRuns() const { return o_.quick ? 1 : 2 * o_.runs - 1; }
+    // A start varies by several milliseconds from one run to the next on a
+    // shared machine, a tenth of the figure: its median needs more runs
+    // than the others, and the warm-up more than one round.
+    int StartRuns() const { return o_.quick ? 1 : 3 * o_.runs; }
+    int StartWarmUps() const { return o_.quick ? 1 : 3; }
 
     static int Fail(const std::string& why)
     {
@@ -134,6 +139,13 @@ private:
         return {"kivora", {KIVORA_PROGRAM, "--quit-when-ready", "--data-dir", Folder(draws).toStdString()}, {}, {}, {}};
     }
 
+    void WarmUp(std::vector<Program*> programs, const Environment& env) const
+    {
+        for (int r = 0; r < StartWarmUps(); ++r)
+            for (Program* p : programs)
+                (void)Launcher::Run(p->argv, env, 60000);
+    }
+
     bool RunAll(std::vector<Program*> programs, const Environment& env, int runs, FirstDrawings* drawings = nullptr)
     {
         for (int r = 0; r < runs; ++r)
@@ -157,10 +169,9 @@ private:
         offscreenDraws_ = Kivora(draws_);
         bareOffscreen_ = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
         fontsOffscreen_ = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
-        // One warm-up of each, so the first figure does not pay for a cold page cache.
-        for (Program* p : {&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_})
-            (void)Launcher::Run(p->argv, offscreen, 60000);
-        if (!RunAll({&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_}, offscreen, o_.runs))
+        // Warmed up first, so that the first figures do not pay for a cold page cache.
+        WarmUp({&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_}, offscreen);
+        if (!RunAll({&offscreenEmpty_, &offscreenDraws_, &bareOffscreen_, &fontsOffscreen_}, offscreen, StartRuns()))
             return false;
 
         for (int n : sizes_)
@@ -169,7 +180,7 @@ private:
         std::vector<Program*> growth = {&sizedEmpty_};
         for (auto& [n, program] : sized_)
             growth.push_back(&program);
-        if (!RunAll(growth, offscreen, o_.runs))
+        if (!RunAll(growth, offscreen, StartRuns()))
             return false;
 
         for (const bool windowManager : {false, true}) {
@@ -186,9 +197,8 @@ private:
             on.draws = Kivora(draws_);
             on.bare = {"bare", {KIVORA_BARE_WINDOW}, {}, {}, {}};
             on.fonts = {"fonts", {KIVORA_FONT_WINDOW}, {}, {}, {}};
-            for (Program* p : {&on.draws, &on.bare, &on.fonts})
-                (void)Launcher::Run(p->argv, onScreen, 60000);
-            if (!RunAll({&on.draws, &on.bare, &on.fonts}, onScreen, o_.runs, &drawings))
+            WarmUp({&on.draws, &on.bare, &on.fonts}, onScreen);
+            if (!RunAll({&on.draws, &on.bare, &on.fonts}, onScreen, StartRuns(), &drawings))
                 return false;
         }
         return true;
