@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ private slots:
 
     void countRecord_data();
     void countRecord();
+    void parseBodyNearADraw_data();
+    void parseBodyNearADraw();
+    void parseRandomBodies();
     void tallyCountAndCaption_data();
     void tallyCountAndCaption();
     void tallyLatestRecords_data();
@@ -380,6 +384,97 @@ void CoreTest::countRecord()
     // Nothing is written beside the counters and the scale, not even into the padding.
     expected.scale = table.scale;
     QVERIFY(std::memcmp(&table, &expected, sizeof table) == 0);
+}
+
+namespace {
+
+// The tool's own form read character by character: two digits, a space, and
+// so on, six numbers rising from 1 to 43.
+DrawNumbers ParsedOneByOne(std::string_view body)
+{
+    if (body.size() != kBodyLength)
+        return {};
+    DrawNumbers draw{};
+    int previous = 0;
+    for (std::size_t place = 0; place < draw.size(); ++place) {
+        const char tens = body[3 * place];
+        const char ones = body[3 * place + 1];
+        if (tens < '0' || tens > '9' || ones < '0' || ones > '9' || (place < 5 && body[3 * place + 2] != ' '))
+            return {};
+        const int number = 10 * (tens - '0') + (ones - '0');
+        if (number <= previous || number > kHighestNumber)
+            return {};
+        draw[place] = std::uint8_t(number);
+        previous = number;
+    }
+    return draw;
+}
+
+} // namespace
+
+void CoreTest::parseBodyNearADraw_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("lowest")         << QByteArray("01 02 03 04 05 06");
+    QTest::newRow("highest")        << QByteArray("38 39 40 41 42 43");
+    QTest::newRow("every tens")     << QByteArray("09 10 19 20 29 43");
+    QTest::newRow("wide steps")     << QByteArray("01 10 19 28 37 43");
+    QTest::newRow("one to spare")   << QByteArray("05 09 17 23 38 42");
+}
+
+// Every byte value at every place of a draw's body: parsed as the tool's own
+// form is read one character at a time.
+void CoreTest::parseBodyNearADraw()
+{
+    QFETCH(QByteArray, body);
+    const std::string_view draw(body.constData(), std::size_t(body.size()));
+    QVERIFY(ParseDrawBody(draw) != DrawNumbers{});
+    int accepted = 0;
+    for (std::size_t at = 0; at < kBodyLength; ++at) {
+        std::string changed(draw);
+        for (int value = 0; value < 256; ++value) {
+            changed[at] = char(value);
+            const DrawNumbers expected = ParsedOneByOne(changed);
+            if (ParseDrawBody(changed) != expected)
+                QFAIL(qPrintable(QStringLiteral("byte %1 at %2 of %3").arg(value).arg(at).arg(QLatin1String(body))));
+            accepted += expected != DrawNumbers{};
+        }
+    }
+    QVERIFY(accepted > int(kBodyLength)); // the draw itself at every place, and its neighbours
+}
+
+// Draws with a few bytes changed, and now and then a length one off: the
+// forms a hand-edited line comes in.
+void CoreTest::parseRandomBodies()
+{
+    std::mt19937 random(20261225);
+    const std::string common = "0123456789 ";
+    std::uniform_int_distribution<int> odds(0, 99);
+    std::array<int, kHighestNumber> numbers;
+    std::iota(numbers.begin(), numbers.end(), 1);
+    int accepted = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::shuffle(numbers.begin(), numbers.end(), random);
+        std::array<int, kNumbersPerDraw> drawn;
+        std::copy_n(numbers.begin(), drawn.size(), drawn.begin());
+        std::sort(drawn.begin(), drawn.end());
+        std::string body;
+        for (const int number : drawn)
+            body += std::to_string(100 + number).substr(1) + ' ';
+        body.pop_back();
+        if (odds(random) < 3)
+            body.resize(kBodyLength + 1 - std::size_t(odds(random) % 3), '0');
+        for (int changes = odds(random) % 3; changes > 0; --changes) {
+            const std::size_t at = std::size_t(odds(random)) % body.size();
+            body[at] = odds(random) < 80 ? common[std::size_t(odds(random)) % common.size()] : char(odds(random) * 2 + 55);
+        }
+        const DrawNumbers expected = ParsedOneByOne(body);
+        if (ParseDrawBody(body) != expected)
+            QFAIL(qPrintable(QString::fromLatin1(body.data(), qsizetype(body.size()))));
+        accepted += expected != DrawNumbers{};
+    }
+    // About a third unchanged, and some changed into other draws.
+    QVERIFY2(accepted > 60000 && accepted < 150000, qPrintable(QString::number(accepted)));
 }
 
 void CoreTest::tallyCountAndCaption_data()
