@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -243,6 +244,21 @@ bool ReceiveStrings(int fd, std::vector<std::string>* strings)
 // Request: timeout, argv, env. Answer: ok, ms, peak, error, ready, spawned.
 [[noreturn]] void ServeLaunches(int requests, int answers)
 {
+    // Every program it times runs on one core, the first this process may
+    // use: on a shared machine the cores' speeds differ from one moment to
+    // the next, and a program and its floor spawned one after the other
+    // would each keep to a core of their own for a while.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                (void)sched_setaffinity(0, sizeof one, &one);
+                break;
+            }
     for (;;) {
         std::vector<std::string> timeout, argv, env;
         if (!ReceiveStrings(requests, &timeout) || !ReceiveStrings(requests, &argv) || !ReceiveStrings(requests, &env)

@@ -39,7 +39,8 @@ void StopChild(pid_t pid);
 // Linux carries a process's peak RSS across exec, so a child spawned by a
 // process that has grown (this one holds histories of a million draws)
 // would report that process's peak as its own. The launcher is a fork
-// made before anything grew; it spawns and times the children instead.
+// made before anything grew; it spawns and times the children instead, all
+// on one core (the first this process may use).
 class Launcher {
 public:
     // Call first thing in main(), before any thread or large allocation.
