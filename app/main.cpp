@@ -113,6 +113,7 @@ int main(int argc, char** argv)
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
+            return; // ending: no later start is to be heard
         }
         listen();
     });
