@@ -11,10 +11,8 @@ namespace {
 
 #include "window_icon_pixels.inc"
 
-template <std::size_t N>
-QPixmap PixmapOf(const std::uint32_t (&pixels)[N], int side)
+QPixmap PixmapOf(const std::uint32_t* pixels, int side)
 {
-    static_assert(N > 0);
     // Read in place: QPixmap::fromImage makes the screen's own copy.
     const QImage image(reinterpret_cast<const uchar*>(pixels), side, side, side * 4, QImage::Format_ARGB32);
     return QPixmap::fromImage(image);
