@@ -132,31 +132,24 @@ DrawNumbers TallyNumbersOf(std::string_view body)
 
 namespace {
 
-// The loop the word-wise parse below does at once, for machines that store
-// a word's bytes from its high end.
-DrawNumbers ParseDrawBodyBytes(std::string_view body)
-{
-    DrawNumbers draw{};
-    int previous = 0;
-    for (std::size_t offset = 0; offset < kBodyLength; offset += 3) {
-        const char tens = body[offset];
-        const char ones = body[offset + 1];
-        if (tens < '0' || tens > '9' || ones < '0' || ones > '9')
-            return {};
-        if (offset + 2 < kBodyLength && body[offset + 2] != ' ')
-            return {};
-        const int number = (tens - '0') * 10 + (ones - '0');
-        if (number <= previous || number > kHighestNumber)
-            return {};
-        draw[offset / 3] = static_cast<std::uint8_t>(number);
-        previous = number;
-    }
-    return draw;
-}
-
 constexpr std::uint64_t EveryByte(std::uint8_t b)
 {
     return 0x0101010101010101ULL * b;
+}
+
+// Eight bytes as a word, the first the lowest, whatever the machine's own
+// order.
+std::uint64_t LowFirst(const char* bytes)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i)
+            reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
+        word = reversed;
+    }
+    return word;
 }
 
 } // namespace
@@ -169,40 +162,32 @@ DrawNumbers ParseDrawBody(std::string_view body)
 {
     if (body.size() != kBodyLength)
         return {};
-    if constexpr (std::endian::native != std::endian::little) {
-        return ParseDrawBodyBytes(body);
-    } else {
-        // Byte i of a word is body[i] (low byte first): "dd dd dd" and " dd dd d".
-        constexpr std::uint64_t kFirstSpaces = 0x0000FF0000FF0000ULL;  // bytes 2 and 5
-        constexpr std::uint64_t kSecondSpaces = 0x00FF0000FF0000FFULL; // bytes 0, 3 and 6
-        constexpr std::uint64_t kFirstForm = (EveryByte('0') & ~kFirstSpaces) | (EveryByte(' ') & kFirstSpaces);
-        constexpr std::uint64_t kSecondForm = (EveryByte('0') & ~kSecondSpaces) | (EveryByte(' ') & kSecondSpaces);
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::memcpy(&first, body.data(), 8);
-        std::memcpy(&second, body.data() + 8, 8);
-        first ^= kFirstForm;
-        second ^= kSecondForm;
-        const unsigned last = static_cast<unsigned char>(body[16]) ^ unsigned('0');
-        // A byte above 9 sets its top bit in (x + 0x76) | x; a byte below
-        // 0x80 does not carry into the next.
-        const std::uint64_t over = ((first + EveryByte(0x76)) | first | (second + EveryByte(0x76)) | second);
-        if ((over & EveryByte(0x80)) != 0 || (first & kFirstSpaces) != 0 || (second & kSecondSpaces) != 0 || last > 9)
-            return {};
-        // Byte i of 10 * x + (x >> 8) is the number whose tens are at byte
-        // i: at most 99, so no byte carries.
-        const std::uint64_t a = first * 10 + (first >> 8);
-        const std::uint64_t b = second * 10 + (second >> 8);
-        const unsigned n[kNumbersPerDraw] = {
-            unsigned(a & 0xFF),        unsigned((a >> 24) & 0xFF), unsigned((a >> 48) & 0xFF),
-            unsigned((b >> 8) & 0xFF), unsigned((b >> 32) & 0xFF), unsigned(second >> 56) * 10 + last,
-        };
-        if (n[0] == 0 || n[0] >= n[1] || n[1] >= n[2] || n[2] >= n[3] || n[3] >= n[4] || n[4] >= n[5]
-            || n[5] > unsigned(kHighestNumber))
-            return {};
-        return {std::uint8_t(n[0]), std::uint8_t(n[1]), std::uint8_t(n[2]),
-                std::uint8_t(n[3]), std::uint8_t(n[4]), std::uint8_t(n[5])};
-    }
+    // Byte i of a word is body[i] (low byte first): "dd dd dd" and " dd dd d".
+    constexpr std::uint64_t kFirstSpaces = 0x0000FF0000FF0000ULL;  // bytes 2 and 5
+    constexpr std::uint64_t kSecondSpaces = 0x00FF0000FF0000FFULL; // bytes 0, 3 and 6
+    constexpr std::uint64_t kFirstForm = (EveryByte('0') & ~kFirstSpaces) | (EveryByte(' ') & kFirstSpaces);
+    constexpr std::uint64_t kSecondForm = (EveryByte('0') & ~kSecondSpaces) | (EveryByte(' ') & kSecondSpaces);
+    const std::uint64_t first = LowFirst(body.data()) ^ kFirstForm;
+    const std::uint64_t second = LowFirst(body.data() + 8) ^ kSecondForm;
+    const unsigned last = static_cast<unsigned char>(body[16]) ^ unsigned('0');
+    // A byte above 9 sets its top bit in (x + 0x76) | x; a byte below
+    // 0x80 does not carry into the next.
+    const std::uint64_t over = ((first + EveryByte(0x76)) | first | (second + EveryByte(0x76)) | second);
+    if ((over & EveryByte(0x80)) != 0 || (first & kFirstSpaces) != 0 || (second & kSecondSpaces) != 0 || last > 9)
+        return {};
+    // Byte i of 10 * x + (x >> 8) is the number whose tens are at byte
+    // i: at most 99, so no byte carries.
+    const std::uint64_t a = first * 10 + (first >> 8);
+    const std::uint64_t b = second * 10 + (second >> 8);
+    const unsigned n[kNumbersPerDraw] = {
+        unsigned(a & 0xFF),        unsigned((a >> 24) & 0xFF), unsigned((a >> 48) & 0xFF),
+        unsigned((b >> 8) & 0xFF), unsigned((b >> 32) & 0xFF), unsigned(second >> 56) * 10 + last,
+    };
+    if (n[0] == 0 || n[0] >= n[1] || n[1] >= n[2] || n[2] >= n[3] || n[3] >= n[4] || n[4] >= n[5]
+        || n[5] > unsigned(kHighestNumber))
+        return {};
+    return {std::uint8_t(n[0]), std::uint8_t(n[1]), std::uint8_t(n[2]),
+            std::uint8_t(n[3]), std::uint8_t(n[4]), std::uint8_t(n[5])};
 }
 
 } // namespace kivora
