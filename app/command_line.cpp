@@ -47,25 +47,19 @@ void AnswerHelpOrVersion(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    {
-        Options options;
-        (void)options.parser.parse(arguments); // errors are told later, once
-        if (!options.parser.isSet(options.help) && !options.parser.isSet(options.version))
-            return;
-    }
+    Options options;
+    (void)options.parser.parse(arguments); // errors are told later, once
+    if (!options.parser.isSet(options.help) && !options.parser.isSet(options.version))
+        return;
 
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(argc, argv); // the program's name in the usage line
     SetApplicationNames();
-    QTranslator qtbase; // the parser's own words ("使い方", "オプション")
+    QTranslator qtbase; // the parser's own words ("使い方", "オプション"), read as the help is written
     if (qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtbase);
-
-    Options options;
-    (void)options.parser.parse(QCoreApplication::arguments()); // errors are told later, once
     if (options.parser.isSet(options.help))
         options.parser.showHelp(0);
-    if (options.parser.isSet(options.version))
-        options.parser.showVersion();
+    options.parser.showVersion();
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
